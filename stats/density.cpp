@@ -1,0 +1,60 @@
+#include "density.h"
+
+#include "console.h"
+
+#include <stdexcept>
+
+namespace zel {
+
+double logL1(int nn, float m, float v, const float* s) {
+  double sum2 = 0;
+  for (int j0 = 0; j0 < nn; ++j0) sum2 += logpd(s[j0], m, v);
+  return sum2;
+}
+
+namespace {
+constexpr int kMaxComponents = 32;
+}
+
+double logL2(int num, int gg, const float* p, const float* m, const float* v,
+             const float* s) {
+  if (gg > kMaxComponents) throw std::logic_error("logL2: too many components");
+  double factor[kMaxComponents];
+  for (int i0 = 0; i0 < gg; ++i0) factor[i0] = pd_factor(v[i0]);
+  double sum2 = 0;
+  for (int j0 = 0; j0 < num; ++j0) {
+    double sum1 = 0;
+    for (int i0 = 0; i0 < gg; ++i0)
+      sum1 += pd_scaled(factor[i0], s[j0], m[i0], v[i0]) * p[i0];
+    sum2 += std::log(sum1);
+  }
+  return sum2;
+}
+
+double logL2(int num, int gg, const float* p, const float* m, float v,
+             const float* s) {
+  const double factor = pd_factor(v);
+  double sum2 = 0;
+  for (int j0 = 0; j0 < num; ++j0) {
+    double sum1 = 0;
+    for (int i0 = 0; i0 < gg; ++i0)
+      sum1 += pd_scaled(factor, s[j0], m[i0], v) * p[i0];
+    sum2 += std::log(sum1);
+  }
+  return sum2;
+}
+
+void Mean_variance(int num, const float* s, float& ms, float& ss) {
+  float sum11 = 0, sum22 = 0;
+  for (int i = 0; i < num; ++i) {
+    sum11 = static_cast<float>(static_cast<double>(sum11) + s[i]);
+    sum22 = static_cast<float>(sum22 + static_cast<double>(s[i]) * s[i]);
+  }
+  ms = static_cast<float>(static_cast<double>(sum11) / num);
+  ss = static_cast<float>(static_cast<double>(sum22) / num -
+                          static_cast<double>(ms) * ms);
+  con() << "Number of samples=" << num << "  ms=" << ms << "  ss=" << ss
+        << "\n";
+}
+
+}  // namespace zel
