@@ -1,0 +1,97 @@
+// E-step: the posterior weight of every mixture class for every value,
+// w[i][j] = p_i pd(x_j, m_i, v_i) / sum_l p_l pd(x_j, m_l, v_l), with the
+// denominator summed in a double over the classes in order and the quotient
+// stored as a float.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "density.h"
+#include "skeleton.h"
+
+namespace zel::em {
+
+namespace detail {
+constexpr int kMaxClasses = 32;
+[[noreturn]] inline void no_density(const char* generation) {
+  throw FitFailure(std::string("a ") + generation +
+                   " value has zero density under every class");
+}
+}  // namespace detail
+
+// One variance for every class.
+template <std::size_t R, std::size_t C>
+void Estep(int n, int g, const float* p, const float* m, float v, const float* s,
+           float (&w)[R][C], const char* generation) {
+  static_assert(R <= detail::kMaxClasses, "too many classes");
+  const double factor = pd_factor(v);
+  double num[R];
+  for (int j = 0; j < n; ++j) {
+    double sum = 0;
+    for (int i = 0; i < g; ++i) {
+      num[i] = p[i] * pd_scaled(factor, s[j], m[i], v);
+      sum += num[i];
+    }
+    if (!(sum > 0)) detail::no_density(generation);
+    for (int i = 0; i < g; ++i) w[i][j] = static_cast<float>(num[i] / sum);
+  }
+}
+
+// One variance per class.
+template <std::size_t R, std::size_t C>
+void Estep(int n, int g, const float* p, const float* m, const float* v, const float* s,
+           float (&w)[R][C], const char* generation) {
+  static_assert(R <= detail::kMaxClasses, "too many classes");
+  double factor[R];
+  for (int i = 0; i < g; ++i) factor[i] = pd_factor(v[i]);
+  double num[R];
+  for (int j = 0; j < n; ++j) {
+    double sum = 0;
+    for (int i = 0; i < g; ++i) {
+      num[i] = p[i] * pd_scaled(factor[i], s[j], m[i], v[i]);
+      sum += num[i];
+    }
+    if (!(sum > 0)) detail::no_density(generation);
+    for (int i = 0; i < g; ++i) w[i][j] = static_cast<float>(num[i] / sum);
+  }
+}
+
+// Sums of the M-step and the variance update, in doubles.
+inline double sum(int n, const float* s) {
+  double t = 0;
+  for (int j = 0; j < n; ++j) t += s[j];
+  return t;
+}
+// sum_j w[j] x[j]
+inline double wsum(int n, const float* w, const float* s) {
+  double t = 0;
+  for (int j = 0; j < n; ++j) t += static_cast<double>(w[j]) * s[j];
+  return t;
+}
+// sum_j w[j]
+inline double wcount(int n, const float* w) {
+  double t = 0;
+  for (int j = 0; j < n; ++j) t += w[j];
+  return t;
+}
+// sum_j (x[j] - m)^2
+inline double ssq(int n, const float* s, float m) {
+  double t = 0;
+  for (int j = 0; j < n; ++j) {
+    const double d = static_cast<double>(s[j]) - m;
+    t += d * d;
+  }
+  return t;
+}
+// sum_j w[j] (x[j] - m)^2
+inline double wssq(int n, const float* w, const float* s, float m) {
+  double t = 0;
+  for (int j = 0; j < n; ++j) {
+    const double d = static_cast<double>(s[j]) - m;
+    t += w[j] * d * d;
+  }
+  return t;
+}
+
+}  // namespace zel::em

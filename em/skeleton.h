@@ -1,0 +1,76 @@
+// The EM skeleton every iterative model routine runs: start values, start
+// log-likelihood, passes of E-step, M-step and variance update until the
+// log-likelihood changes by no more than the threshold, the console trace,
+// the model block in zel.txt and the Test lines.
+//
+// A fit that cannot go on (a log-likelihood or estimate that is not finite,
+// a variance that is not positive, a singular Lagrange system) is abandoned
+// with its reason, on the console and in zel.txt, and the run goes on with
+// the next model. No data can make a fit pass for ever: a pass cap ends it.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "results.h"
+
+namespace zel::em {
+
+// Thrown inside a pass when the fit cannot go on; its text is the reason.
+struct FitFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Passes after which a fit stops even though it has not met the threshold.
+extern int pass_cap;
+
+// One fit of one model. A model routine derives from it, keeps its own
+// estimates as members and fills in its own distributions, start values,
+// M-step, lines and tests.
+class Fit {
+ public:
+  virtual ~Fit() = default;
+
+  // The model as written after "Model ", e.g. "A-1".
+  virtual std::string label() const = 0;
+  // The console text before the start log-likelihood.
+  virtual std::string start_text() const { return "\nModel " + label() + ": logL="; }
+  // The model's header in zel.txt, e.g. "\nModel A-1:\n".
+  virtual std::string header() const = 0;
+
+  // Start values and component sets.
+  virtual void start() = 0;
+  // The log-likelihood at the current values.
+  virtual double logL() = 0;
+  // The console parameter line(s); `final` after the last pass.
+  virtual void print_params(bool final) = 0;
+  // E-step, M-step, variance update, component sets refreshed.
+  virtual void pass() = 0;
+  // The fit line and parameter lines after the header.
+  virtual void write_block(Results& in, double L1) = 0;
+  // One Test line per generation.
+  virtual void tests() = 0;
+
+ protected:
+  // Registers an estimate that must stay finite / a variance that must stay
+  // positive; checked after every pass.
+  void estimate(const char* name, const float& value) { estimates_.push_back({name, &value}); }
+  void variance(const char* name, const float& value) { variances_.push_back({name, &value}); }
+
+ private:
+  struct Watched {
+    const char* name;
+    const float* value;
+  };
+  friend std::string check_estimates(const Fit& fit);
+  std::vector<Watched> estimates_, variances_;
+};
+
+// Empty when every registered estimate is usable, otherwise the reason.
+std::string check_estimates(const Fit& fit);
+
+// Runs one fit from start to Test lines. `error` is the threshold.
+void run_em(Fit& fit, float error);
+
+}  // namespace zel::em

@@ -1,0 +1,37 @@
+// The globals of the five-generation design (P1, F1, P2, B1, B2), held
+// together so that a program's state is in one place and tests can set it
+// up. Each program links its own copy; programs share no state.
+#pragma once
+
+namespace zel::five {
+
+constexpr int kParentCapacity = 100;
+constexpr int kBackcrossCapacity = 500;
+
+struct Globals {
+  int np1, np2, nf1, nb1, nb2;
+  float sp1[kParentCapacity], sp2[kParentCapacity], sf1[kParentCapacity];
+  float sb1[kBackcrossCapacity], sb2[kBackcrossCapacity];
+  float mp1, mp2, mf1, mb1, mb2;
+  float vp1, vp2, vf1, vb1, vb2;
+  float ms, ss;
+  float epb1[4], epb2[4];
+  float emb1[4], emb2[4];
+  float Inver_I[5][5], I[5][5];
+  // Backcross capacity of the program: 500, or 400 in ZELCD; also the size
+  // of its Test work buffer.
+  int backcross_capacity;
+};
+
+extern Globals G;
+
+// The pooled start variance of the parents and F1: (np1 vp1 + nf1 vf1 +
+// np2 vp2) / (np1 + nf1 + np2 - 1), the divisor an integer.
+float pooled_start_variance();
+
+// Test lines of the five-generation programs: a generation as one normal,
+// or as a mixture whose classes share one variance.
+void test_normal(int n, float m, float v, float* s);
+void test_mixture(int g, int n, const float* p, const float* m, float v, float* s);
+
+}  // namespace zel::five
