@@ -1,0 +1,101 @@
+#include "run_program.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+namespace zel::testing {
+
+namespace {
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace
+
+std::string scratch_folder(const std::string& name) {
+  static int counter = 0;
+  const std::string folder = ::testing::TempDir() + "zel_" + name + "_" +
+                             std::to_string(getpid()) + "_" + std::to_string(++counter);
+  std::system(("rm -rf '" + folder + "'").c_str());
+  if (mkdir(folder.c_str(), 0755) != 0) throw std::runtime_error("cannot make " + folder);
+  return folder;
+}
+
+Run run_in(const std::string& folder, const std::string& program,
+           const std::map<std::string, std::string>& files, const std::string& input) {
+  for (const auto& [name, text] : files) write_file(folder + "/" + name, text);
+  write_file(folder + "/.stdin", input);
+  const std::string command = "cd '" + folder + "' && '" + program +
+                              "' < .stdin > .stdout 2>&1";
+  const int status = std::system(command.c_str());
+  Run r;
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.console = read_file(folder + "/.stdout");
+  r.results = read_file(folder + "/zel.txt");
+  r.folder = folder;
+  return r;
+}
+
+Run run(const std::string& program, const std::map<std::string, std::string>& files,
+        const std::string& input) {
+  return run_in(scratch_folder("run"), program, files, input);
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::stringstream s(text);
+  for (std::string l; std::getline(s, l);) out.push_back(l);
+  return out;
+}
+
+std::string sample(const std::vector<double>& values) {
+  std::string text;
+  char buf[64];
+  for (double v : values) {
+    std::snprintf(buf, sizeof buf, "%.3f\n", v);
+    text += buf;
+  }
+  return text;
+}
+
+std::vector<double> normal_sample(int n, double mean, double sd, unsigned seed) {
+  return mixture_sample(n, {mean}, sd, seed);
+}
+
+std::vector<double> mixture_sample(int n, const std::vector<double>& means, double sd,
+                                   unsigned seed) {
+  // A fixed generator and our own Box-Muller, so the fixtures are the same
+  // on every machine and library.
+  std::mt19937 gen(seed);
+  auto uniform = [&] { return (gen() + 0.5) / 4294967296.0; };
+  std::vector<double> out;
+  for (int i = 0; i < n; ++i) {
+    const double u1 = uniform(), u2 = uniform();
+    const double z = std::sqrt(-2 * std::log(u1)) * std::cos(6.283185307179586 * u2);
+    out.push_back(means[i % means.size()] + sd * z);
+  }
+  return out;
+}
+
+}  // namespace zel::testing

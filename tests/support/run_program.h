@@ -1,0 +1,44 @@
+// Runs a program of the suite through its real main: in a fresh scratch
+// folder holding the given sample files, with the given text piped to its
+// standard input, capturing its console and the zel.txt it leaves.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zel::testing {
+
+struct Run {
+  int status = -1;        // exit status
+  std::string console;    // everything written to standard output
+  std::string results;    // zel.txt afterwards ("" when absent)
+  std::string folder;     // the scratch folder (kept for a second run)
+};
+
+// A fresh empty scratch folder under the test temp dir.
+std::string scratch_folder(const std::string& name);
+
+// Writes `files` into `folder` (which must exist), then runs `program`
+// there with `input` on standard input. zel.txt is left as it was before
+// the run, so two runs in one folder accumulate.
+Run run_in(const std::string& folder, const std::string& program,
+           const std::map<std::string, std::string>& files, const std::string& input);
+
+// Same in a new scratch folder.
+Run run(const std::string& program, const std::map<std::string, std::string>& files,
+        const std::string& input);
+
+// The text split into lines without their line ends.
+std::vector<std::string> lines(const std::string& text);
+
+// Text of a sample file holding the values, one per line.
+std::string sample(const std::vector<double>& values);
+
+// Normal draws, fixed seed: a small deterministic sample for fixtures.
+std::vector<double> normal_sample(int n, double mean, double sd, unsigned seed);
+// Draws from an equal mixture of normals with the given means.
+std::vector<double> mixture_sample(int n, const std::vector<double>& means, double sd,
+                                   unsigned seed);
+
+}  // namespace zel::testing
