@@ -1,0 +1,36 @@
+#!/usr/bin/env python3
+"""Writes the synthetic example sample files of examples/.
+
+ZELA: one additive-dominant major gene, midparent 20, additive effect
+a = 4, dominance d = 1, normal error with standard deviation 1.5:
+P1 ~ N(24), F1 ~ N(21), P2 ~ N(16); B1 an equal mixture of 24 and 21,
+B2 of 21 and 16. Fixed seed, so the files are the same on every run.
+"""
+import os
+import random
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def write(folder, name, values):
+    os.makedirs(os.path.join(HERE, folder), exist_ok=True)
+    with open(os.path.join(HERE, folder, name), "w") as f:
+        # Several values per line: the programs read any white-space layout.
+        for i in range(0, len(values), 8):
+            f.write(" ".join("%.2f" % v for v in values[i:i + 8]) + "\n")
+
+
+def one_gene(seed):
+    rng = random.Random(seed)
+    m, a, d, sd = 20.0, 4.0, 1.0, 1.5
+    p1, f1, p2 = m + a, m + d, m - a
+    draw = lambda mean: rng.gauss(mean, sd)
+    write("zela", "p1.txt", [draw(p1) for _ in range(60)])
+    write("zela", "f1.txt", [draw(f1) for _ in range(60)])
+    write("zela", "p2.txt", [draw(p2) for _ in range(60)])
+    write("zela", "b1.txt", [draw(rng.choice((p1, f1))) for _ in range(200)])
+    write("zela", "b2.txt", [draw(rng.choice((f1, p2))) for _ in range(200)])
+
+
+if __name__ == "__main__":
+    one_gene(20261227)
