@@ -4,7 +4,9 @@
 // stored as a float.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 
 #include "density.h"
@@ -56,6 +58,77 @@ void Estep(int n, int g, const float* p, const float* m, const float* v, const f
     for (int i = 0; i < g; ++i) w[i][j] = static_cast<float>(num[i] / sum);
   }
 }
+
+// One mixture generation of a fit. Its log-likelihood keeps the products
+// p_i pd(x_j, m_i, v_i) it forms; the next E-step, at the same component
+// values, divides those very products by the same sums instead of
+// evaluating every density again (the same bits at half the cost). With
+// other values, or a first call, it evaluates them afresh.
+template <std::size_t R, std::size_t C>
+class Mixture {
+ public:
+  // Common-variance form.
+  double logL2(int n, int g, const float* p, const float* m, float v, const float* s) {
+    float vv[R];
+    for (int i = 0; i < g; ++i) vv[i] = v;
+    return logL2(n, g, p, m, vv, s);
+  }
+  void Estep(int n, int g, const float* p, const float* m, float v, const float* s,
+             float (&w)[R][C], const char* generation) {
+    float vv[R];
+    for (int i = 0; i < g; ++i) vv[i] = v;
+    Estep(n, g, p, m, vv, s, w, generation);
+  }
+
+  // Per-component form.
+  double logL2(int n, int g, const float* p, const float* m, const float* v, const float* s) {
+    evaluate(n, g, p, m, v, s);
+    double sum2 = 0;
+    for (int j = 0; j < n; ++j) sum2 += std::log(sum_[j]);
+    return sum2;
+  }
+  void Estep(int n, int g, const float* p, const float* m, const float* v, const float* s,
+             float (&w)[R][C], const char* generation) {
+    if (!same(n, g, p, m, v, s)) evaluate(n, g, p, m, v, s);
+    for (int j = 0; j < n; ++j) {
+      if (!(sum_[j] > 0)) detail::no_density(generation);
+      for (int i = 0; i < g; ++i) w[i][j] = static_cast<float>(num_[j][i] / sum_[j]);
+    }
+  }
+
+ private:
+  bool same(int n, int g, const float* p, const float* m, const float* v, const float* s) const {
+    if (!valid_ || n != n_ || g != g_ || s != s_) return false;
+    for (int i = 0; i < g; ++i)
+      if (!(p[i] == p_[i] && m[i] == m_[i] && v[i] == v_[i])) return false;
+    return true;
+  }
+  void evaluate(int n, int g, const float* p, const float* m, const float* v, const float* s) {
+    static_assert(R <= detail::kMaxClasses, "too many classes");
+    if (n > static_cast<int>(C) || g > static_cast<int>(R)) throw std::logic_error("Mixture: too large");
+    double factor[R];
+    for (int i = 0; i < g; ++i) {
+      factor[i] = pd_factor(v[i]);
+      p_[i] = p[i], m_[i] = m[i], v_[i] = v[i];
+    }
+    for (int j = 0; j < n; ++j) {
+      double sum1 = 0;
+      for (int i = 0; i < g; ++i) {
+        num_[j][i] = pd_scaled(factor[i], s[j], m[i], v[i]) * p[i];
+        sum1 += num_[j][i];
+      }
+      sum_[j] = sum1;
+    }
+    n_ = n, g_ = g, s_ = s, valid_ = true;
+  }
+
+  bool valid_ = false;
+  int n_ = 0, g_ = 0;
+  const float* s_ = nullptr;
+  float p_[R] = {}, m_[R] = {}, v_[R] = {};
+  double num_[C][R];
+  double sum_[C];
+};
 
 // Sums of the M-step and the variance update, in doubles.
 inline double sum(int n, const float* s) {

@@ -7,8 +7,13 @@
 namespace zel {
 
 double logL1(int nn, float m, float v, const float* s) {
+  // logpd with its constant term formed once: the same bits.
+  const double c = -0.5 * std::log(v * kTwoPi);
   double sum2 = 0;
-  for (int j0 = 0; j0 < nn; ++j0) sum2 += logpd(s[j0], m, v);
+  for (int j0 = 0; j0 < nn; ++j0) {
+    const double d = static_cast<double>(s[j0]) - m;
+    sum2 += c - d * d / (v * 2.0);
+  }
   return sum2;
 }
 

@@ -9,7 +9,12 @@
 namespace zel {
 
 void sort(int num, float* sample) {
-  for (int i = 0; i < num; ++i)
+  // A sample already in ascending order would see no exchange: every model
+  // after the first meets its samples so, and skips the quadratic scan.
+  int i = 1;
+  while (i < num && !(sample[i] < sample[i - 1])) ++i;
+  if (i >= num) return;
+  for (i = 0; i < num; ++i)
     for (int j = i + 1; j < num; ++j)
       if (sample[j] < sample[i]) {
         const float t = sample[i];

@@ -45,6 +45,7 @@ class OneGene : public em::Fit {
   float m1 = 0, m2 = 0, m3 = 0, v = 0;
   float w4[2][five::kBackcrossCapacity];
   float w5[2][five::kBackcrossCapacity];
+  em::Mixture<2, five::kBackcrossCapacity> mix_b1, mix_b2;
 };
 
 // B1 = m1, m2 and B2 = m2, m3, each class 1/2.
@@ -64,13 +65,13 @@ class A1 : public OneGene {
 
   double logL() override {
     return logL1(G.np1, m1, v, G.sp1) + logL1(G.nf1, m2, v, G.sf1) +
-           logL1(G.np2, m3, v, G.sp2) + logL2(G.nb1, 2, G.epb1, G.emb1, v, G.sb1) +
-           logL2(G.nb2, 2, G.epb2, G.emb2, v, G.sb2);
+           logL1(G.np2, m3, v, G.sp2) + mix_b1.logL2(G.nb1, 2, G.epb1, G.emb1, v, G.sb1) +
+           mix_b2.logL2(G.nb2, 2, G.epb2, G.emb2, v, G.sb2);
   }
 
   void pass() override {
-    em::Estep(G.nb1, 2, G.epb1, G.emb1, v, G.sb1, w4, "B1");
-    em::Estep(G.nb2, 2, G.epb2, G.emb2, v, G.sb2, w5, "B2");
+    mix_b1.Estep(G.nb1, 2, G.epb1, G.emb1, v, G.sb1, w4, "B1");
+    mix_b2.Estep(G.nb2, 2, G.epb2, G.emb2, v, G.sb2, w5, "B2");
     m1 = static_cast<float>((sum(G.np1, G.sp1) + wsum(G.nb1, w4[0], G.sb1)) /
                             (G.np1 + wcount(G.nb1, w4[0])));
     m2 = static_cast<float>(
@@ -124,8 +125,8 @@ class A2 : public A1 {
   }
 
   void pass() override {
-    em::Estep(G.nb1, 2, G.epb1, G.emb1, v, G.sb1, w4, "B1");
-    em::Estep(G.nb2, 2, G.epb2, G.emb2, v, G.sb2, w5, "B2");
+    mix_b1.Estep(G.nb1, 2, G.epb1, G.emb1, v, G.sb1, w4, "B1");
+    mix_b2.Estep(G.nb2, 2, G.epb2, G.emb2, v, G.sb2, w5, "B2");
     const double sum1 = sum(G.np1, G.sp1) + wsum(G.nb1, w4[0], G.sb1);
     const double n1 = G.np1 + wcount(G.nb1, w4[0]);
     const double sum2 = sum(G.nf1, G.sf1) + wsum(G.nb1, w4[1], G.sb1) + wsum(G.nb2, w5[0], G.sb2);
@@ -165,11 +166,11 @@ class A3 : public OneGene {
   double logL() override {
     return logL1(G.np1, m1, v, G.sp1) + logL1(G.nf1, m2, v, G.sf1) +
            logL1(G.np2, m3, v, G.sp2) + logL1(G.nb1, m1, v, G.sb1) +
-           logL2(G.nb2, 2, G.epb2, G.emb2, v, G.sb2);
+           mix_b2.logL2(G.nb2, 2, G.epb2, G.emb2, v, G.sb2);
   }
 
   void pass() override {
-    em::Estep(G.nb2, 2, G.epb2, G.emb2, v, G.sb2, w5, "B2");
+    mix_b2.Estep(G.nb2, 2, G.epb2, G.emb2, v, G.sb2, w5, "B2");
     m1 = m2 = static_cast<float>(
         (sum(G.np1, G.sp1) + sum(G.nf1, G.sf1) + sum(G.nb1, G.sb1) + wsum(G.nb2, w5[0], G.sb2)) /
         (G.np1 + G.nf1 + G.nb1 + wcount(G.nb2, w5[0])));
@@ -210,12 +211,12 @@ class A4 : public OneGene {
 
   double logL() override {
     return logL1(G.np1, m1, v, G.sp1) + logL1(G.nf1, m2, v, G.sf1) +
-           logL1(G.np2, m3, v, G.sp2) + logL2(G.nb1, 2, G.epb1, G.emb1, v, G.sb1) +
+           logL1(G.np2, m3, v, G.sp2) + mix_b1.logL2(G.nb1, 2, G.epb1, G.emb1, v, G.sb1) +
            logL1(G.nb2, m2, v, G.sb2);
   }
 
   void pass() override {
-    em::Estep(G.nb1, 2, G.epb1, G.emb1, v, G.sb1, w4, "B1");
+    mix_b1.Estep(G.nb1, 2, G.epb1, G.emb1, v, G.sb1, w4, "B1");
     m1 = static_cast<float>((sum(G.np1, G.sp1) + wsum(G.nb1, w4[0], G.sb1)) /
                             (G.np1 + wcount(G.nb1, w4[0])));
     m2 = m3 = static_cast<float>(
