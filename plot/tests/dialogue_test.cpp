@@ -1,0 +1,117 @@
+// The dialogue: prompts, invalid answers, repeated choices, end of input,
+// in process and through the real program with its input piped in.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+
+#include "capture.h"
+#include "console.h"
+#include "zeldraw.h"
+
+namespace {
+
+struct Talk {
+  std::string out;
+  bool ended_by_input = false;
+  size_t pages = 0;
+  int opens = 0;
+};
+
+Talk talk(const std::string& input, bool no_screen = false) {
+  Talk t;
+  Capture capture(no_screen);
+  std::istringstream in(input);
+  std::streambuf* keyboard = std::cin.rdbuf(in.rdbuf());
+  std::FILE* sink = std::tmpfile();
+  std::FILE* was = zel::con().sink();
+  zel::con().set_sink(sink);
+  try {
+    zeldraw::dialogue();
+  } catch (const zel::RunStop&) {
+    t.ended_by_input = true;
+  }
+  zel::con().set_sink(was);
+  std::cin.rdbuf(keyboard);
+  std::cin.clear();
+  std::rewind(sink);
+  for (int c; (c = std::fgetc(sink)) != EOF;) t.out += static_cast<char>(c);
+  std::fclose(sink);
+  t.pages = capture.pages.size();
+  t.opens = capture.opens;
+  return t;
+}
+
+const std::string P1 = kPrompt1, P2 = kPrompt2;
+
+TEST(Dialogue, ZeroAtOnceNeverEntersGraphics) {
+  const Talk t = talk("0\n");
+  EXPECT_EQ(t.out, P1);
+  EXPECT_EQ(t.opens, 0);
+  EXPECT_FALSE(t.ended_by_input);
+}
+
+TEST(Dialogue, AnythingButAWholeChoiceIsInvalid) {
+  for (const char* answer : {"4", "-1", "12", "abc", "2.5", "1abc", "99999999999", "-"}) {
+    const Talk t = talk(std::string(answer) + "\n0\n");
+    EXPECT_EQ(t.out, P1 + "Invalid choice\n" + P2) << answer;
+    EXPECT_EQ(t.opens, 0) << answer;
+    EXPECT_FALSE(t.ended_by_input) << answer;
+  }
+}
+
+TEST(Dialogue, ChoicesRunTheirSeriesAsOftenAsAsked) {
+  struct Case { const char* input; size_t pages; int prompts2; };
+  const Case cases[] = {
+      {"4\n2\n0\n", 18, 2},       // after an invalid answer
+      {"1 2 0\n", 38, 2},         // several answers on one line
+      {"3\n3\n0\n", 54, 2},       // the same again, from its first page
+      {"+1\n0\n", 20, 1},
+  };
+  for (const Case& c : cases) {
+    const Talk t = talk(c.input);
+    EXPECT_EQ(t.pages, c.pages) << c.input;
+    std::string want = P1;
+    if (std::string(c.input).rfind("4", 0) == 0) want += "Invalid choice\n";
+    for (int i = 0; i < c.prompts2; ++i) want += P2;
+    EXPECT_EQ(t.out, want) << c.input;
+  }
+}
+
+TEST(Dialogue, EndOfInputEndsTheDialogue) {
+  for (const char* input : {"", "1\n", "7", "2 \n  "}) {
+    const Talk t = talk(input);
+    EXPECT_TRUE(t.ended_by_input) << '"' << input << '"';
+  }
+  EXPECT_EQ(talk("1\n").pages, 20u);
+}
+
+TEST(Dialogue, NoScreenSkipsEachSeriesWithAWord) {
+  const Talk t = talk("1\n2\n3\n0\n", true);
+  const std::string word = "Cannot open the graphics screen: test has no screen.\n";
+  EXPECT_EQ(t.out, P1 + word + P2 + word + P2 + word + P2);
+  EXPECT_EQ(t.pages, 0u);
+  EXPECT_EQ(t.opens, 3);
+}
+
+// The real program, without any display.
+TEST(Program, RunsItsDialogueWithoutADisplay) {
+  struct Case { const char* input; std::string out; int status; };
+  const std::string word = "Cannot open the graphics screen: no X display.\n";
+  const std::string stop = "\nEnd of input: the run stops.\n";
+  const Case cases[] = {
+      {"0\n", P1, 0},
+      {"1\n0\n", P1 + word + P2, 0},
+      {"5\nx\n3\n0", P1 + "Invalid choice\n" + P2 + "Invalid choice\n" + P2 + word + P2, 0},
+      {"", P1 + stop, 1},
+      {"2\n", P1 + word + P2 + stop, 1},
+  };
+  for (const Case& c : cases) {
+    const ProgramRun run = run_program(c.input, nullptr, 20);
+    EXPECT_EQ(run.out, c.out) << c.input;
+    EXPECT_EQ(run.status, c.status) << c.input;
+  }
+}
+
+}  // namespace
