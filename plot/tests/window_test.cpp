@@ -12,6 +12,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -85,6 +86,43 @@ class Window : public ::testing::Test {
     if (program_ > 0) kill(program_, SIGKILL), waitpid(program_, nullptr, 0);
     if (display_ != nullptr) XCloseDisplay(display_);
     if (server_ > 0) kill(server_, SIGTERM), waitpid(server_, nullptr, 0);
+  }
+
+  // The program with its keyboard on a terminal of the test's own (a pty),
+  // its output still piped.
+  void start_on_terminal(int& master, int& slave) {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    program_ = fork();
+    if (program_ == 0) {
+      dup2(slave, 0);
+      dup2(out[1], 1);
+      close(out[0]), close(out[1]), close(master), close(slave);
+      setenv("DISPLAY", name_.c_str(), 1);
+      execl(ZELDRAW_BIN, ZELDRAW_BIN, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    out_fd_ = out[0];
+  }
+
+  // Waits until the terminal is (or is no longer) in key mode.
+  bool wait_key_mode(int slave, bool keys) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline) {
+      termios t{};
+      tcgetattr(slave, &t);
+      const bool key_mode = !(t.c_lflag & ECHO) && !(t.c_lflag & ICANON);
+      if (key_mode == keys) return (t.c_lflag & ISIG) != 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
   }
 
   void start(const std::string& input) {
@@ -228,6 +266,50 @@ TEST_F(Window, ClosingTheWindowEndsTheProgram) {
   const ProgramRun run = finish(10);
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, kPrompt1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Window, TerminalKeysTurnPagesWithoutEchoAndTheTerminalComesBack) {
+  int master, slave;
+  start_on_terminal(master, slave);
+  const auto& pages = series(1);
+  ASSERT_EQ(write(master, "1\n", 2), 2);
+  ::Window window = wait_for(pages[0].frame);
+  ASSERT_NE(window, 0u);
+  EXPECT_TRUE(wait_key_mode(slave, true));  // no echo, keys one at a time, Ctrl-C kept
+  ASSERT_EQ(write(master, "n", 1), 1);
+  ASSERT_NE(wait_for(pages[1].frame), 0u);
+  ASSERT_EQ(write(master, "\x1b[A", 3), 3);  // an arrow key is one key
+  ASSERT_NE(wait_for(pages[2].frame), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_NE(wait_for(pages[2].frame), 0u);
+  for (size_t p = 3; p <= pages.size(); ++p) {
+    press(window, XK_Return);
+    if (p < pages.size()) {
+      ASSERT_NE(window = wait_for(pages[p].frame), 0u) << p;
+    }
+  }
+  EXPECT_TRUE(wait_key_mode(slave, false));  // back at closegraph
+  ASSERT_EQ(write(master, "0\n", 2), 2);
+  const ProgramRun run = finish(10);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, std::string(kPrompt1) + kPrompt2);
+
+  // Stopped by a signal in the middle of a series: the terminal comes back.
+  start_on_terminal(master, slave);
+  ASSERT_EQ(write(master, "3\n", 2), 2);
+  ASSERT_NE(wait_for(series(3)[0].frame), 0u);
+  EXPECT_TRUE(wait_key_mode(slave, true));
+  kill(program_, SIGTERM);
+  int status = 0;
+  waitpid(program_, &status, 0);
+  program_ = 0;
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+  EXPECT_TRUE(wait_key_mode(slave, false));
+  close(out_fd_), close(master), close(slave);
 }
 
 }  // namespace
