@@ -42,14 +42,14 @@ std::string scratch_folder(const std::string& name) {
   return folder;
 }
 
-Run run_in(const std::string& folder, const std::string& program,
+ProgramRun run_in(const std::string& folder, const std::string& program,
            const std::map<std::string, std::string>& files, const std::string& input) {
   for (const auto& [name, text] : files) write_file(folder + "/" + name, text);
   write_file(folder + "/.stdin", input);
   const std::string command = "cd '" + folder + "' && '" + program +
                               "' < .stdin > .stdout 2>&1";
   const int status = std::system(command.c_str());
-  Run r;
+  ProgramRun r;
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   r.console = read_file(folder + "/.stdout");
   r.results = read_file(folder + "/zel.txt");
@@ -57,7 +57,7 @@ Run run_in(const std::string& folder, const std::string& program,
   return r;
 }
 
-Run run(const std::string& program, const std::map<std::string, std::string>& files,
+ProgramRun run(const std::string& program, const std::map<std::string, std::string>& files,
         const std::string& input) {
   return run_in(scratch_folder("run"), program, files, input);
 }

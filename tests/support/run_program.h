@@ -9,12 +9,14 @@
 
 namespace zel::testing {
 
-struct Run {
+struct ProgramRun {
   int status = -1;        // exit status
   std::string console;    // everything written to standard output
   std::string results;    // zel.txt afterwards ("" when absent)
   std::string folder;     // the scratch folder (kept for a second run)
 };
+// Inside a TEST body the name Run is gtest's own; use ProgramRun or auto.
+using Run = ProgramRun;
 
 // A fresh empty scratch folder under the test temp dir.
 std::string scratch_folder(const std::string& name);
@@ -22,11 +24,11 @@ std::string scratch_folder(const std::string& name);
 // Writes `files` into `folder` (which must exist), then runs `program`
 // there with `input` on standard input. zel.txt is left as it was before
 // the run, so two runs in one folder accumulate.
-Run run_in(const std::string& folder, const std::string& program,
+ProgramRun run_in(const std::string& folder, const std::string& program,
            const std::map<std::string, std::string>& files, const std::string& input);
 
 // Same in a new scratch folder.
-Run run(const std::string& program, const std::map<std::string, std::string>& files,
+ProgramRun run(const std::string& program, const std::map<std::string, std::string>& files,
         const std::string& input);
 
 // The text split into lines without their line ends.
