@@ -134,6 +134,9 @@ TEST(Zelb1Results, EveryFitWritesItsBlockAndFiveTestLinesInRunOrder) {
   int tests = 0;
   for (const auto& l : lines(r.results)) tests += l.rfind("U1=", 0) == 0;
   EXPECT_EQ(tests, 45);
+  // The P1 label starts with a line end of its own: a blank line after the
+  // last echo line.
+  EXPECT_NE(r.console.find("\n\nP1: Number of samples=20"), std::string::npos);
 }
 
 TEST(Zelb1Results, AicIsMinusTwiceMaxLogLPlusTheModelsConstant) {
