@@ -167,4 +167,28 @@ inline double wssq(int n, const float* w, const float* s, float m) {
   return t;
 }
 
+// Running sums of squared deviations, in the order the variance update
+// writes them: generation after generation, value by value, and within a
+// mixture value its classes in order.
+inline void add_ssq(double& Q, int n, const float* s, float m) {
+  for (int j = 0; j < n; ++j) {
+    const double d = static_cast<double>(s[j]) - m;
+    Q += d * d;
+  }
+}
+template <std::size_t R, std::size_t C>
+void add_wssq(double& Q, int n, int g, const float (&w)[R][C], const float* s, const float* m) {
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < g; ++i) {
+      const double d = static_cast<double>(s[j]) - m[i];
+      Q += w[i][j] * d * d;
+    }
+}
+
+// A class whose mean holds no sample count can lose every bit of weight,
+// typically when it starts far outside the data; its mean would be 0/0.
+inline void check_weight(double n, const char* mean) {
+  if (!(n > 0)) throw FitFailure(std::string("the class of ") + mean + " has no weight left");
+}
+
 }  // namespace zel::em

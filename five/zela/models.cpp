@@ -7,10 +7,10 @@
 
 namespace zel::zela {
 
-using em::ssq;
+using em::add_ssq;
+using em::add_wssq;
 using em::sum;
 using em::wcount;
-using em::wssq;
 using em::wsum;
 using five::G;
 
@@ -79,12 +79,14 @@ class A1 : public OneGene {
         (G.nf1 + wcount(G.nb1, w4[1]) + wcount(G.nb2, w5[0])));
     m3 = static_cast<float>((sum(G.np2, G.sp2) + wsum(G.nb2, w5[1], G.sb2)) /
                             (G.np2 + wcount(G.nb2, w5[1])));
-    v = static_cast<float>((ssq(G.np1, G.sp1, m1) + ssq(G.nf1, G.sf1, m2) +
-                            ssq(G.np2, G.sp2, m3) + wssq(G.nb1, w4[0], G.sb1, m1) +
-                            wssq(G.nb1, w4[1], G.sb1, m2) + wssq(G.nb2, w5[0], G.sb2, m2) +
-                            wssq(G.nb2, w5[1], G.sb2, m3)) /
-                           N5());
     set_components();
+    double Q = 0;
+    add_ssq(Q, G.np1, G.sp1, m1);
+    add_ssq(Q, G.nf1, G.sf1, m2);
+    add_ssq(Q, G.np2, G.sp2, m3);
+    add_wssq(Q, G.nb1, 2, w4, G.sb1, G.emb1);
+    add_wssq(Q, G.nb2, 2, w5, G.sb2, G.emb2);
+    v = static_cast<float>(Q / N5());
   }
 
   void write_block(Results& in, double L1) override {
@@ -137,12 +139,14 @@ class A2 : public A1 {
     m1 = static_cast<float>((sum1 - Lamda) / n1);
     m2 = static_cast<float>((sum2 + 2 * Lamda) / n2);
     m3 = static_cast<float>((sum3 - Lamda) / n3);
-    v = static_cast<float>((ssq(G.np1, G.sp1, m1) + ssq(G.nf1, G.sf1, m2) +
-                            ssq(G.np2, G.sp2, m3) + wssq(G.nb1, w4[0], G.sb1, m1) +
-                            wssq(G.nb1, w4[1], G.sb1, m2) + wssq(G.nb2, w5[0], G.sb2, m2) +
-                            wssq(G.nb2, w5[1], G.sb2, m3)) /
-                           N5());
     set_components();
+    double Q = 0;
+    add_ssq(Q, G.np1, G.sp1, m1);
+    add_ssq(Q, G.nf1, G.sf1, m2);
+    add_ssq(Q, G.np2, G.sp2, m3);
+    add_wssq(Q, G.nb1, 2, w4, G.sb1, G.emb1);
+    add_wssq(Q, G.nb2, 2, w5, G.sb2, G.emb2);
+    v = static_cast<float>(Q / N5());
   }
 
   void write_block(Results& in, double L1) override { write_params(in, L1, 6); }
@@ -176,11 +180,14 @@ class A3 : public OneGene {
         (G.np1 + G.nf1 + G.nb1 + wcount(G.nb2, w5[0])));
     m3 = static_cast<float>((sum(G.np2, G.sp2) + wsum(G.nb2, w5[1], G.sb2)) /
                             (G.np2 + wcount(G.nb2, w5[1])));
-    v = static_cast<float>((ssq(G.np1, G.sp1, m1) + ssq(G.nf1, G.sf1, m2) +
-                            ssq(G.np2, G.sp2, m3) + ssq(G.nb1, G.sb1, m1) +
-                            wssq(G.nb2, w5[0], G.sb2, m2) + wssq(G.nb2, w5[1], G.sb2, m3)) /
-                           N5());
     G.emb2[0] = m2, G.emb2[1] = m3;
+    double Q = 0;
+    add_ssq(Q, G.np1, G.sp1, m1);
+    add_ssq(Q, G.nf1, G.sf1, m2);
+    add_ssq(Q, G.np2, G.sp2, m3);
+    add_ssq(Q, G.nb1, G.sb1, m1);
+    add_wssq(Q, G.nb2, 2, w5, G.sb2, G.emb2);
+    v = static_cast<float>(Q / N5());
   }
 
   void write_block(Results& in, double L1) override { write_params(in, L1, 6); }
@@ -222,11 +229,14 @@ class A4 : public OneGene {
     m2 = m3 = static_cast<float>(
         (sum(G.nf1, G.sf1) + sum(G.np2, G.sp2) + wsum(G.nb1, w4[1], G.sb1) + sum(G.nb2, G.sb2)) /
         (G.nf1 + G.np2 + G.nb2 + wcount(G.nb1, w4[1])));
-    v = static_cast<float>((ssq(G.np1, G.sp1, m1) + ssq(G.nf1, G.sf1, m2) +
-                            ssq(G.np2, G.sp2, m3) + wssq(G.nb1, w4[0], G.sb1, m1) +
-                            wssq(G.nb1, w4[1], G.sb1, m2) + ssq(G.nb2, G.sb2, m2)) /
-                           N5());
     G.emb1[0] = m1, G.emb1[1] = m2;
+    double Q = 0;
+    add_ssq(Q, G.np1, G.sp1, m1);
+    add_ssq(Q, G.nf1, G.sf1, m2);
+    add_ssq(Q, G.np2, G.sp2, m3);
+    add_wssq(Q, G.nb1, 2, w4, G.sb1, G.emb1);
+    add_ssq(Q, G.nb2, G.sb2, m2);
+    v = static_cast<float>(Q / N5());
   }
 
   void write_block(Results& in, double L1) override { write_params(in, L1, 6); }

@@ -11,6 +11,9 @@
 
 namespace zel::zelb1 {
 
+using em::add_ssq;
+using em::add_wssq;
+using em::check_weight;
 using em::sum;
 using em::wcount;
 using em::wsum;
@@ -20,30 +23,6 @@ using five::kBackcrossCapacity;
 namespace {
 
 float to_float(double x) { return static_cast<float>(x); }
-
-// Running sums of squared deviations, added to Q in the order P1, F1, P2,
-// B1, B2, and within a mixture value by value, class by class.
-void add_ssq(double& Q, int n, const float* s, float m) {
-  for (int j = 0; j < n; ++j) {
-    const double d = static_cast<double>(s[j]) - m;
-    Q += d * d;
-  }
-}
-
-template <std::size_t R, std::size_t C>
-void add_wssq(double& Q, int n, int g, const float (&w)[R][C], const float* s, const float* m) {
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < g; ++i) {
-      const double d = static_cast<double>(s[j]) - m[i];
-      Q += w[i][j] * d * d;
-    }
-}
-
-// A class whose mean holds no sample count can lose every bit of weight,
-// typically when it starts far outside the data; its mean would be 0/0.
-void check_weight(double n, const char* mean) {
-  if (!(n > 0)) throw em::FitFailure(std::string("the class of ") + mean + " has no weight left");
-}
 
 int N5() { return G.np1 + G.nf1 + G.np2 + G.nb1 + G.nb2; }
 
@@ -66,6 +45,7 @@ class TwoGene : public em::Fit {
   float m1 = 0, m2 = 0, m3 = 0, v = 0;
   float w4[4][kBackcrossCapacity];
   float w5[4][kBackcrossCapacity];
+  em::Mixture<4, kBackcrossCapacity> mix_b1, mix_b2;
 };
 
 // ---------------------------------------------------------------------------
@@ -94,8 +74,8 @@ class FourClass : public TwoGene {
 
   double logL() override {
     return logL1(G.np1, m1, v, G.sp1) + logL1(G.nf1, m2, v, G.sf1) +
-           logL1(G.np2, m3, v, G.sp2) + logL2(G.nb1, 4, G.epb1, G.emb1, v, G.sb1) +
-           logL2(G.nb2, 4, G.epb2, G.emb2, v, G.sb2);
+           logL1(G.np2, m3, v, G.sp2) + mix_b1.logL2(G.nb1, 4, G.epb1, G.emb1, v, G.sb1) +
+           mix_b2.logL2(G.nb2, 4, G.epb2, G.emb2, v, G.sb2);
   }
 
   // The pass lines show the extra classes as the component sets hold them
@@ -110,8 +90,8 @@ class FourClass : public TwoGene {
   }
 
   void pass() override {
-    em::Estep(G.nb1, 4, G.epb1, G.emb1, v, G.sb1, w4, "B1");
-    em::Estep(G.nb2, 4, G.epb2, G.emb2, v, G.sb2, w5, "B2");
+    mix_b1.Estep(G.nb1, 4, G.epb1, G.emb1, v, G.sb1, w4, "B1");
+    mix_b2.Estep(G.nb2, 4, G.epb2, G.emb2, v, G.sb2, w5, "B2");
     double s[7], n[7];
     s[0] = sum(G.np1, G.sp1) + wsum(G.nb1, w4[0], G.sb1);
     n[0] = G.np1 + wcount(G.nb1, w4[0]);
@@ -315,8 +295,8 @@ class ThreeClass : public TwoGene {
 
   double logL() override {
     return logL1(G.np1, m1, v, G.sp1) + logL1(G.nf1, m2, v, G.sf1) +
-           logL1(G.np2, m3, v, G.sp2) + logL2(G.nb1, 3, G.epb1, G.emb1, v, G.sb1) +
-           logL2(G.nb2, 3, G.epb2, G.emb2, v, G.sb2);
+           logL1(G.np2, m3, v, G.sp2) + mix_b1.logL2(G.nb1, 3, G.epb1, G.emb1, v, G.sb1) +
+           mix_b2.logL2(G.nb2, 3, G.epb2, G.emb2, v, G.sb2);
   }
 
   void print_params(bool final) override {
@@ -328,8 +308,8 @@ class ThreeClass : public TwoGene {
   }
 
   void pass() override {
-    em::Estep(G.nb1, 3, G.epb1, G.emb1, v, G.sb1, w4, "B1");
-    em::Estep(G.nb2, 3, G.epb2, G.emb2, v, G.sb2, w5, "B2");
+    mix_b1.Estep(G.nb1, 3, G.epb1, G.emb1, v, G.sb1, w4, "B1");
+    mix_b2.Estep(G.nb2, 3, G.epb2, G.emb2, v, G.sb2, w5, "B2");
     double s[5], n[5];
     s[0] = sum(G.np1, G.sp1) + wsum(G.nb1, w4[0], G.sb1);
     n[0] = G.np1 + wcount(G.nb1, w4[0]);
@@ -476,7 +456,7 @@ class PooledB1 : public TwoGene {
   double logL() override {
     return logL1(G.np1, m1, v, G.sp1) + logL1(G.nf1, m2, v, G.sf1) +
            logL1(G.np2, m3, v, G.sp2) + logL1(G.nb1, m4, v, G.sb1) +
-           logL2(G.nb2, g_, G.epb2, G.emb2, v, G.sb2);
+           mix_b2.logL2(G.nb2, g_, G.epb2, G.emb2, v, G.sb2);
   }
 
   void tests() override {
@@ -493,7 +473,7 @@ class PooledB1 : public TwoGene {
   // E-step of B2 and the sums of m2 (= m1 = m4) and m3, with P1, F1, B1
   // and P2 entering through count times sample mean.
   void estep_and_sums(double& sum2, double& n2, double& sum3, double& n3) {
-    em::Estep(G.nb2, g_, G.epb2, G.emb2, v, G.sb2, w5, "B2");
+    mix_b2.Estep(G.nb2, g_, G.epb2, G.emb2, v, G.sb2, w5, "B2");
     sum2 = static_cast<double>(G.np1) * G.mp1 + static_cast<double>(G.nf1) * G.mf1 +
            static_cast<double>(G.nb1) * G.mb1 + wsum(G.nb2, w5[0], G.sb2);
     n2 = (G.np1 + G.nf1 + G.nb1) + wcount(G.nb2, w5[0]);
