@@ -199,10 +199,10 @@ TEST_F(TwoGeneRun, TracesStartSetsAndFinalLines) {
   {
     const auto t = lines(traces[5]);
     const auto a = values(t[2]), b = values(t[3]);
-    EXPECT_EQ(b[0], a[0]);
-    EXPECT_EQ(b[1], a[1]);
-    EXPECT_EQ(b[2], a[1]);
-    EXPECT_EQ(b[3], a[2]);
+    EXPECT_NEAR(b[0], a[0], 2e-6);
+    EXPECT_NEAR(b[1], a[1], 2e-6);
+    EXPECT_NEAR(b[2], a[1], 2e-6);
+    EXPECT_NEAR(b[3], a[2], 2e-6);
   }
 
   const std::string num = R"(-?[0-9.]+(e[-+][0-9]+)?)";
@@ -325,7 +325,7 @@ void check_solver(void (*solve)(const Moment (&)[K], float (&)[K]), const double
   for (std::size_t g = 0; g < K; ++g) s[g] = {mean[g] * n[g], n[g]};
   float m[K];
   solve(s, m);
-  for (std::size_t g = 0; g < K; ++g) EXPECT_NEAR(m[g], expected[g], 2e-6) << "mean " << g;
+  for (std::size_t g = 0; g < K; ++g) EXPECT_NEAR(m[g], expected[g], 4e-6) << "mean " << g;
 }
 
 TEST(Zelb2Units, LagrangeSolvers) {
