@@ -11,7 +11,9 @@
 #include "density.h"
 #include "design.h"
 #include "estep.h"
-#include "models.h"
+#include "../five/zela/models.h"
+#include "../five/zelb1/models.h"
+#include "../five/zelb2/models.h"
 #include "results.h"
 
 namespace {
@@ -33,6 +35,21 @@ Samples one_gene_samples() {
   for (int i = 0; i < 100; ++i) s.p2.push_back(static_cast<float>(16 + e(gen)));
   for (int i = 0; i < 500; ++i) s.b1.push_back(static_cast<float>((coin(gen) ? 24 : 21) + e(gen)));
   for (int i = 0; i < 500; ++i) s.b2.push_back(static_cast<float>((coin(gen) ? 21 : 16) + e(gen)));
+  return s;
+}
+
+// Two additive major genes (effects 4 and 2), fixed seed.
+Samples two_gene_samples() {
+  std::mt19937 gen(54321);
+  std::normal_distribution<double> e(0, 1.0);
+  std::uniform_int_distribution<int> cls(0, 3);
+  const double b1[4] = {26, 20, 24, 22}, b2[4] = {20, 14, 18, 16};
+  Samples s;
+  for (int i = 0; i < 100; ++i) s.p1.push_back(static_cast<float>(26 + e(gen)));
+  for (int i = 0; i < 100; ++i) s.f1.push_back(static_cast<float>(20 + e(gen)));
+  for (int i = 0; i < 100; ++i) s.p2.push_back(static_cast<float>(14 + e(gen)));
+  for (int i = 0; i < 500; ++i) s.b1.push_back(static_cast<float>(b1[cls(gen)] + e(gen)));
+  for (int i = 0; i < 500; ++i) s.b2.push_back(static_cast<float>(b2[cls(gen)] + e(gen)));
   return s;
 }
 
@@ -69,6 +86,26 @@ void BM_ZelaWholeAnalysis(benchmark::State& state) {
 }
 BENCHMARK(BM_ZelaWholeAnalysis)->Unit(benchmark::kMillisecond);
 
+void BM_Zelb1WholeAnalysis(benchmark::State& state) {
+  null_sinks();
+  const Samples s = two_gene_samples();
+  for (auto _ : state) {
+    load(s);
+    zel::zelb1::EM(0.0001f);
+  }
+}
+BENCHMARK(BM_Zelb1WholeAnalysis)->Unit(benchmark::kMillisecond);
+
+void BM_Zelb2WholeAnalysis(benchmark::State& state) {
+  null_sinks();
+  const Samples s = two_gene_samples();
+  for (auto _ : state) {
+    load(s);
+    zel::zelb2::EM(0.0001f);
+  }
+}
+BENCHMARK(BM_Zelb2WholeAnalysis)->Unit(benchmark::kMillisecond);
+
 // One E-step and one log-likelihood of a two-class backcross pair as A-1
 // runs them; reported per (value x class) pair.
 void BM_OnePassPerPair(benchmark::State& state) {
@@ -91,6 +128,27 @@ void BM_OnePassPerPair(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * (G.nb1 + G.nb2) * 2);
 }
 BENCHMARK(BM_OnePassPerPair);
+
+// The same for the four-class backcrosses of the two-gene models.
+void BM_OnePassPerPairFourClasses(benchmark::State& state) {
+  null_sinks();
+  load(two_gene_samples());
+  static float w4[4][500], w5[4][500];
+  static zel::em::Mixture<4, 500> b1, b2;
+  const float p[4] = {0.25f, 0.25f, 0.25f, 0.25f};
+  const float m4[4] = {26, 20, 24, 22}, m5[4] = {20, 14, 18, 16};
+  const float v = 1.0f;
+  double L = 0;
+  for (auto _ : state) {
+    b1.Estep(G.nb1, 4, p, m4, v, G.sb1, w4, "B1");
+    b2.Estep(G.nb2, 4, p, m5, v, G.sb2, w5, "B2");
+    L = b1.logL2(G.nb1, 4, p, m4, v, G.sb1) + b2.logL2(G.nb2, 4, p, m5, v, G.sb2);
+    benchmark::DoNotOptimize(L);
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations() * (G.nb1 + G.nb2) * 4);
+}
+BENCHMARK(BM_OnePassPerPairFourClasses);
 
 }  // namespace
 

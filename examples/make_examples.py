@@ -4,7 +4,15 @@
 ZELA: one additive-dominant major gene, midparent 20, additive effect
 a = 4, dominance d = 1, normal error with standard deviation 1.5:
 P1 ~ N(24), F1 ~ N(21), P2 ~ N(16); B1 an equal mixture of 24 and 21,
-B2 of 21 and 16. Fixed seed, so the files are the same on every run.
+B2 of 21 and 16.
+
+ZELB1 and ZELB2: two additive major genes, midparent 20, effects 4 and 2,
+no dominance, normal error with standard deviation 1: P1 (AABB) ~ N(26),
+F1 (AaBb) ~ N(20), P2 (aabb) ~ N(14); B1 an equal mixture of 26, 20, 24
+and 22 (AABB, AaBb, AABb, AaBB), B2 of 20, 14, 18 and 16 (AaBb, aabb,
+Aabb, aaBb).
+
+Fixed seeds, so the files are the same on every run.
 """
 import os
 import random
@@ -32,5 +40,16 @@ def one_gene(seed):
     write("zela", "b2.txt", [draw(rng.choice((f1, p2))) for _ in range(200)])
 
 
+def two_genes(folder, seed):
+    rng = random.Random(seed)
+    draw = lambda mean: rng.gauss(mean, 1.0)
+    write(folder, "p1.txt", [draw(26) for _ in range(40)])
+    write(folder, "f1.txt", [draw(20) for _ in range(40)])
+    write(folder, "p2.txt", [draw(14) for _ in range(40)])
+    write(folder, "b1.txt", [draw(rng.choice((26, 20, 24, 22))) for _ in range(200)])
+    write(folder, "b2.txt", [draw(rng.choice((20, 14, 18, 16))) for _ in range(200)])
+
+
 if __name__ == "__main__":
     one_gene(20261227)
+    two_genes("zelb", 7)
