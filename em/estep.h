@@ -130,7 +130,7 @@ class Mixture {
   double sum_[C];
 };
 
-// Sums of the M-step and the variance update, in doubles.
+// Sums of the M-step, in doubles.
 inline double sum(int n, const float* s) {
   double t = 0;
   for (int j = 0; j < n; ++j) t += s[j];
@@ -148,25 +148,6 @@ inline double wcount(int n, const float* w) {
   for (int j = 0; j < n; ++j) t += w[j];
   return t;
 }
-// sum_j (x[j] - m)^2
-inline double ssq(int n, const float* s, float m) {
-  double t = 0;
-  for (int j = 0; j < n; ++j) {
-    const double d = static_cast<double>(s[j]) - m;
-    t += d * d;
-  }
-  return t;
-}
-// sum_j w[j] (x[j] - m)^2
-inline double wssq(int n, const float* w, const float* s, float m) {
-  double t = 0;
-  for (int j = 0; j < n; ++j) {
-    const double d = static_cast<double>(s[j]) - m;
-    t += w[j] * d * d;
-  }
-  return t;
-}
-
 // Running sums of squared deviations, in the order the variance update
 // writes them: generation after generation, value by value, and within a
 // mixture value its classes in order.

@@ -10,8 +10,10 @@
 
 namespace zel::zelb2 {
 
-using em::ssq;
 using em::sum;
+using em::add_ssq;
+using em::add_wssq;
+using em::check_weight;
 using em::wcount;
 using em::wsum;
 using five::G;
@@ -19,22 +21,6 @@ using five::G;
 namespace {
 
 constexpr int kB = five::kBackcrossCapacity;
-
-// A class with no posterior weight left has no mean: the fit cannot go on.
-void require_weight(double n, const char* mean) {
-  if (!(n > 0)) throw em::FitFailure(std::string("the class of ") + mean + " has lost all weight");
-}
-
-// sum_j sum_k w[k][j] (x_j - m_k)^2, value by value, classes inner.
-double mix_ssq(int n, int g, const float (&w)[4][kB], const float* s, const float* m) {
-  double t = 0;
-  for (int j = 0; j < n; ++j)
-    for (int k = 0; k < g; ++k) {
-      const double d = static_cast<double>(s[j]) - m[k];
-      t += w[k][j] * d * d;
-    }
-  return t;
-}
 
 // Data sum and weight count of mixture class k.
 Moment moment(int n, const float (&w)[4][kB], int k, const float* s) {
@@ -80,11 +66,11 @@ class TwoGene : public em::Fit {
   // Both backcrosses as g-class mixtures.
   double logL_both() {
     return logL1(G.np1, m1, v, G.sp1) + logL1(G.nf1, m2, v, G.sf1) + logL1(G.np2, m3, v, G.sp2) +
-           logL2(G.nb1, g, G.epb1, G.emb1, v, G.sb1) + logL2(G.nb2, g, G.epb2, G.emb2, v, G.sb2);
+           mix_b1.logL2(G.nb1, g, G.epb1, G.emb1, v, G.sb1) + mix_b2.logL2(G.nb2, g, G.epb2, G.emb2, v, G.sb2);
   }
   void Estep_both() {
-    em::Estep(G.nb1, g, G.epb1, G.emb1, v, G.sb1, w4, "B1");
-    em::Estep(G.nb2, g, G.epb2, G.emb2, v, G.sb2, w5, "B2");
+    mix_b1.Estep(G.nb1, g, G.epb1, G.emb1, v, G.sb1, w4, "B1");
+    mix_b2.Estep(G.nb2, g, G.epb2, G.emb2, v, G.sb2, w5, "B2");
   }
   // The sums of m1 (P1 and B1 class 0), m2 (F1, B1 class 1, B2 class 0)
   // and m3 (P2 and B2 class 1).
@@ -94,14 +80,20 @@ class TwoGene : public em::Fit {
           G.nf1 + wcount(G.nb1, w4[1]) + wcount(G.nb2, w5[0])};
     s3 = {sum(G.np2, G.sp2) + wsum(G.nb2, w5[1], G.sb2), G.np2 + wcount(G.nb2, w5[1])};
   }
+  // The squared deviations of P1, F1 and P2, the start of v's running sum.
   double parents_ssq() const {
-    return ssq(G.np1, G.sp1, m1) + ssq(G.nf1, G.sf1, m2) + ssq(G.np2, G.sp2, m3);
+    double Q = 0;
+    add_ssq(Q, G.np1, G.sp1, m1);
+    add_ssq(Q, G.nf1, G.sf1, m2);
+    add_ssq(Q, G.np2, G.sp2, m3);
+    return Q;
   }
   // v from the new means; the component sets must already hold them.
   void variance_both() {
-    v = static_cast<float>((parents_ssq() + mix_ssq(G.nb1, g, w4, G.sb1, G.emb1) +
-                            mix_ssq(G.nb2, g, w5, G.sb2, G.emb2)) /
-                           N5());
+    double Q = parents_ssq();
+    add_wssq(Q, G.nb1, g, w4, G.sb1, G.emb1);
+    add_wssq(Q, G.nb2, g, w5, G.sb2, G.emb2);
+    v = static_cast<float>(Q / N5());
   }
 
   // "m1=.. m2=.. m3=.. v=.. r=..", with `gap` before r.
@@ -125,6 +117,7 @@ class TwoGene : public em::Fit {
   float m1 = 0, m2 = 0, m3 = 0, v = 0, r = 0;
   float w4[4][kB];
   float w5[4][kB];
+  em::Mixture<4, kB> mix_b1, mix_b2;
 };
 
 // ---------------------------------------------------------------------------
@@ -187,10 +180,10 @@ class B2 : public FourClass {
     main_moments(s1, s2, s3);
     const Moment s41 = moment(G.nb1, w4, 2, G.sb1), s42 = moment(G.nb1, w4, 3, G.sb1);
     const Moment s51 = moment(G.nb2, w5, 2, G.sb2), s52 = moment(G.nb2, w5, 3, G.sb2);
-    require_weight(s41.n, "m41");
-    require_weight(s42.n, "m42");
-    require_weight(s51.n, "m51");
-    require_weight(s52.n, "m52");
+    check_weight(s41.n, "m41");
+    check_weight(s42.n, "m42");
+    check_weight(s51.n, "m51");
+    check_weight(s52.n, "m52");
     m1 = static_cast<float>(s1.sum / s1.n);
     m2 = static_cast<float>(s2.sum / s2.n);
     m3 = static_cast<float>(s3.sum / s3.n);
@@ -221,7 +214,7 @@ class B2 : public FourClass {
 // a[k][l] = sum c_k c_l / n, b[k] = sum c_k sum / n; Cramer's rule.
 void solve_b2_1_impl(const Moment (&s)[7], float (&m)[7]) {
   const char* names[7] = {"m1", "m2", "m3", "m41", "m42", "m51", "m52"};
-  for (int i = 0; i < 7; ++i) require_weight(s[i].n, names[i]);
+  for (int i = 0; i < 7; ++i) check_weight(s[i].n, names[i]);
   const double sum1 = s[0].sum, n1 = s[0].n, sum2 = s[1].sum, n2 = s[1].n, sum3 = s[2].sum,
                n3 = s[2].n, sum41 = s[3].sum, n41 = s[3].n, sum42 = s[4].sum, n42 = s[4].n,
                sum51 = s[5].sum, n51 = s[5].n, sum52 = s[6].sum, n52 = s[6].n;
@@ -323,7 +316,7 @@ class ThreeClass : public TwoGene {
 //   c2 = ( 0, -1, -1, 0, 2)   2 m5 = m2 + m3
 void solve_b2_2_impl(const Moment (&s)[5], float (&m)[5]) {
   const char* names[5] = {"m1", "m2", "m3", "m4", "m5"};
-  for (int i = 0; i < 5; ++i) require_weight(s[i].n, names[i]);
+  for (int i = 0; i < 5; ++i) check_weight(s[i].n, names[i]);
   const double sum1 = s[0].sum, n1 = s[0].n, sum2 = s[1].sum, n2 = s[1].n, sum3 = s[2].sum,
                n3 = s[2].n, sum4 = s[3].sum, n4 = s[3].n, sum5 = s[4].sum, n5 = s[4].n;
   float a[3][3] = {}, b[3] = {};
@@ -375,7 +368,7 @@ class B2_2 : public ThreeClass {
 //   c3 = ( 0, -1, -1, 0, 2)   2 m5 = m2 + m3
 void solve_b2_4_impl(const Moment (&s)[5], float (&m)[5]) {
   const char* names[5] = {"m1", "m2", "m3", "m4", "m5"};
-  for (int i = 0; i < 5; ++i) require_weight(s[i].n, names[i]);
+  for (int i = 0; i < 5; ++i) check_weight(s[i].n, names[i]);
   const double sum1 = s[0].sum, n1 = s[0].n, sum2 = s[1].sum, n2 = s[1].n, sum3 = s[2].sum,
                n3 = s[2].n, sum4 = s[3].sum, n4 = s[3].n, sum5 = s[4].sum, n5 = s[4].n;
   auto& I = G.I;
@@ -442,7 +435,7 @@ class B2_4 : public ThreeClass {
 // symmetric system with its fourth equation times -1, same multipliers.
 void solve_b2_3_impl(const Moment (&s)[7], float (&m)[7]) {
   const char* names[7] = {"m1", "m2", "m3", "m41", "m42", "m51", "m52"};
-  for (int i = 0; i < 7; ++i) require_weight(s[i].n, names[i]);
+  for (int i = 0; i < 7; ++i) check_weight(s[i].n, names[i]);
   const double sum1 = s[0].sum, n1 = s[0].n, sum2 = s[1].sum, n2 = s[1].n, sum3 = s[2].sum,
                n3 = s[2].n, sum41 = s[3].sum, n41 = s[3].n, sum42 = s[4].sum, n42 = s[4].n,
                sum51 = s[5].sum, n51 = s[5].n, sum52 = s[6].sum, n52 = s[6].n;
@@ -537,7 +530,7 @@ class OneBackcross : public TwoGene {
 
   double logL() override {
     return logL1(G.np1, m1, v, G.sp1) + logL1(G.nf1, m2, v, G.sf1) + logL1(G.np2, m3, v, G.sp2) +
-           logL1(G.nb1, m4, v, G.sb1) + logL2(G.nb2, g, G.epb2, G.emb2, v, G.sb2);
+           logL1(G.nb1, m4, v, G.sb1) + mix_b2.logL2(G.nb2, g, G.epb2, G.emb2, v, G.sb2);
   }
 
  protected:
@@ -561,9 +554,10 @@ class OneBackcross : public TwoGene {
   }
   // B1 about its one mean, unweighted; B2 with the refreshed set.
   void variance_one() {
-    v = static_cast<float>((parents_ssq() + ssq(G.nb1, G.sb1, m4) +
-                            mix_ssq(G.nb2, g, w5, G.sb2, G.emb2)) /
-                           N5());
+    double Q = parents_ssq();
+    add_ssq(Q, G.nb1, G.sb1, m4);
+    add_wssq(Q, G.nb2, g, w5, G.sb2, G.emb2);
+    v = static_cast<float>(Q / N5());
   }
   void test_parents_and_b1() {
     five::test_normal(G.np1, m1, v, G.sp1);
@@ -579,7 +573,7 @@ class OneBackcross : public TwoGene {
 // m52): c = (1, 1, -1, -1), m51 + m52 = m2 + m3.
 void solve_b2_5_impl(const Moment (&s)[4], float (&m)[4]) {
   const char* names[4] = {"m1=m2=m4", "m3", "m51", "m52"};
-  for (int i = 0; i < 4; ++i) require_weight(s[i].n, names[i]);
+  for (int i = 0; i < 4; ++i) check_weight(s[i].n, names[i]);
   const double sum2 = s[0].sum, n2 = s[0].n, sum3 = s[1].sum, n3 = s[1].n, sum51 = s[2].sum,
                n51 = s[2].n, sum52 = s[3].sum, n52 = s[3].n;
   const float Lamda = static_cast<float>((sum2 / n2 + sum3 / n3 - sum51 / n51 - sum52 / n52) /
@@ -605,7 +599,7 @@ class B2_5 : public OneBackcross {
   }
 
   void pass() override {
-    em::Estep(G.nb2, 4, G.epb2, G.emb2, v, G.sb2, w5, "B2");
+    mix_b2.Estep(G.nb2, 4, G.epb2, G.emb2, v, G.sb2, w5, "B2");
     Moment s[4];
     main_moments(s[0], s[1]);
     s[2] = moment(G.nb2, w5, 2, G.sb2);
@@ -655,7 +649,7 @@ class B2_5 : public OneBackcross {
 // c = (1, 1, -2), 2 m5 = m2 + m3.
 void solve_b2_6_impl(const Moment (&s)[3], float (&m)[3]) {
   const char* names[3] = {"m1=m2=m4", "m3", "m5"};
-  for (int i = 0; i < 3; ++i) require_weight(s[i].n, names[i]);
+  for (int i = 0; i < 3; ++i) check_weight(s[i].n, names[i]);
   const double sum2 = s[0].sum, n2 = s[0].n, sum3 = s[1].sum, n3 = s[1].n, sum5 = s[2].sum,
                n5 = s[2].n;
   const float Lamda = static_cast<float>((sum2 / n2 + sum3 / n3 - 2 * sum5 / n5) /
@@ -676,7 +670,7 @@ class B2_6 : public OneBackcross {
   }
 
   void pass() override {
-    em::Estep(G.nb2, 3, G.epb2, G.emb2, v, G.sb2, w5, "B2");
+    mix_b2.Estep(G.nb2, 3, G.epb2, G.emb2, v, G.sb2, w5, "B2");
     Moment s[3];
     main_moments(s[0], s[1]);
     s[2] = moment(G.nb2, w5, 2, G.sb2);

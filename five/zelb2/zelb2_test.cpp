@@ -289,12 +289,12 @@ TEST(Zelb2Failure, AbandonedFitLeavesTheRunGoing) {
       const bool reflected = headers.size() == 2 || headers.size() == 4;
       EXPECT_EQ(failed, reflected) << L[i] << " " << headers.size() << ": " << L[i + 1];
       if (failed) {
-        EXPECT_EQ(L[i + 1], "Not fitted: the class of m41 has lost all weight.");
+        EXPECT_EQ(L[i + 1], "Not fitted: the class of m41 has no weight left.");
         EXPECT_TRUE(i + 2 == L.size() || L[i + 2].empty()) << "no Test lines after a failed fit";
       }
     }
   EXPECT_EQ(headers.size(), 9u);
-  EXPECT_NE(r.console.find("\nModel B-2 abandoned: the class of m41 has lost all weight.\n"),
+  EXPECT_NE(r.console.find("\nModel B-2 abandoned: the class of m41 has no weight left.\n"),
             std::string::npos);
   EXPECT_EQ(headers.back(), "Model B-2-6:");
 }
@@ -356,7 +356,7 @@ TEST(Zelb2Units, ZeroClassWeightIsAFailureNotANumber) {
     solve_b2_4(s, m);
     FAIL() << "no failure";
   } catch (const em::FitFailure& failure) {
-    EXPECT_STREQ(failure.what(), "the class of m4 has lost all weight");
+    EXPECT_STREQ(failure.what(), "the class of m4 has no weight left");
   }
   Moment t[3] = {{10, 2}, {2, 2}, {0, 0}};
   float u[3];
