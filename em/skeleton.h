@@ -11,6 +11,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "results.h"
@@ -72,5 +73,12 @@ std::string check_estimates(const Fit& fit);
 
 // Runs one fit from start to Test lines. `error` is the threshold.
 void run_em(Fit& fit, float error);
+
+// One fit of a model built from `args` (its start set, say).
+template <class Model, class... Args>
+void fit(float error, Args&&... args) {
+  Model model(std::forward<Args>(args)...);
+  run_em(model, error);
+}
 
 }  // namespace zel::em

@@ -13,6 +13,17 @@ float pooled_start_variance() {
                             (G.np1 + G.nf1 + G.np2 - 1));
 }
 
+StartSet interpolated_start(float mp1, float mf1, float mp2) {
+  auto f = [](double x) { return static_cast<float>(x); };
+  return {f((2.0 * mp1 + mf1) / 3), f((2.0 * mf1 + mp1) / 3), f((2.0 * mf1 + mp2) / 3),
+          f((2.0 * mp2 + mf1) / 3)};
+}
+
+StartSet reflected_start(float mp1, float mf1, float mp2) {
+  auto f = [](double x) { return static_cast<float>(x); };
+  return {f(2.0 * mp1 - mf1), f(2.0 * mf1 - mp1), f(2.0 * mf1 - mp2), f(2.0 * mp2 - mf1)};
+}
+
 void test_normal(int n, float m, float v, float* s) {
   const float pp[1] = {1}, mm[1] = {m}, vv[1] = {v};
   Test(1, n, pp, mm, vv, s, G.backcross_capacity);

@@ -29,6 +29,16 @@ extern Globals G;
 // np2 vp2) / (np1 + nf1 + np2 - 1), the divisor an integer.
 float pooled_start_variance();
 
+// Start means of the two extra classes of each backcross (B1: m41, m42;
+// B2: m51, m52) in the two-gene models fitted from two start sets.
+struct StartSet {
+  float m41, m42, m51, m52;
+};
+// Between the parental means: (2 mp1 + mf1)/3, (2 mf1 + mp1)/3, ...
+StartSet interpolated_start(float mp1, float mf1, float mp2);
+// Mirrored beyond them: 2 mp1 - mf1, 2 mf1 - mp1, 2 mf1 - mp2, 2 mp2 - mf1.
+StartSet reflected_start(float mp1, float mf1, float mp2);
+
 // Test lines of the five-generation programs: a generation as one normal,
 // or as a mixture whose classes share one variance.
 void test_normal(int n, float m, float v, float* s);

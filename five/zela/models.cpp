@@ -252,22 +252,10 @@ class A4 : public OneGene {
 
 }  // namespace
 
-void EMa_1(float error) {
-  A1 fit;
-  em::run_em(fit, error);
-}
-void EMa_2(float error) {
-  A2 fit;
-  em::run_em(fit, error);
-}
-void EMa_3(float error) {
-  A3 fit;
-  em::run_em(fit, error);
-}
-void EMa_4(float error) {
-  A4 fit;
-  em::run_em(fit, error);
-}
+void EMa_1(float error) { em::fit<A1>(error); }
+void EMa_2(float error) { em::fit<A2>(error); }
+void EMa_3(float error) { em::fit<A3>(error); }
+void EMa_4(float error) { em::fit<A4>(error); }
 
 void EM(float error) {
   EMa_1(error);

@@ -256,7 +256,7 @@ class B1_3 : public FourClass {
  public:
   // Starts from the interpolated set; the final line has no blanks before
   // "m42=".
-  B1_3() : FourClass("B-1-3", interpolated_start(G.mp1, G.mf1, G.mp2), "m42=") {}
+  B1_3() : FourClass("B-1-3", five::interpolated_start(G.mp1, G.mf1, G.mp2), "m42=") {}
   void write_block(Results& in, double L1) override {
     in.printf("max_logL=%f AIC=%f\n", L1, -2 * L1 + 8);
     write_params(in);
@@ -618,16 +618,6 @@ class B1_6 : public PooledB1 {
 
 }  // namespace
 
-StartSet interpolated_start(float mp1, float mf1, float mp2) {
-  return {to_float((2.0 * mp1 + mf1) / 3), to_float((2.0 * mf1 + mp1) / 3),
-          to_float((2.0 * mf1 + mp2) / 3), to_float((2.0 * mp2 + mf1) / 3)};
-}
-
-StartSet reflected_start(float mp1, float mf1, float mp2) {
-  return {to_float(2.0 * mp1 - mf1), to_float(2.0 * mf1 - mp1), to_float(2.0 * mf1 - mp2),
-          to_float(2.0 * mp2 - mf1)};
-}
-
 void Means_b_1_1(const double (&s)[7], const double (&n)[7], float (&m)[7]) {
   Means_b_1_1_impl(s, n, m);
 }
@@ -648,50 +638,33 @@ void Means_b_1_6(const double (&s)[3], const double (&n)[3], float (&m)[3]) {
 }
 
 void SUBEMb_1(float error, float im41, float im42, float im51, float im52) {
-  B1 fit({im41, im42, im51, im52});
-  em::run_em(fit, error);
+  em::fit<B1>(error, StartSet{im41, im42, im51, im52});
 }
 
 void SUBEMb_1_1(float error, float im41, float im42, float im51, float im52) {
-  B1_1 fit({im41, im42, im51, im52});
-  em::run_em(fit, error);
+  em::fit<B1_1>(error, StartSet{im41, im42, im51, im52});
 }
 
 // Each start set is a fit of its own: one that fails leaves the other.
 void EMb_1(float error) {
-  const StartSet a = interpolated_start(G.mp1, G.mf1, G.mp2);
+  const StartSet a = five::interpolated_start(G.mp1, G.mf1, G.mp2);
   SUBEMb_1(error, a.m41, a.m42, a.m51, a.m52);
-  const StartSet b = reflected_start(G.mp1, G.mf1, G.mp2);
+  const StartSet b = five::reflected_start(G.mp1, G.mf1, G.mp2);
   SUBEMb_1(error, b.m41, b.m42, b.m51, b.m52);
 }
 
 void EMb_1_1(float error) {
-  const StartSet a = interpolated_start(G.mp1, G.mf1, G.mp2);
+  const StartSet a = five::interpolated_start(G.mp1, G.mf1, G.mp2);
   SUBEMb_1_1(error, a.m41, a.m42, a.m51, a.m52);
-  const StartSet b = reflected_start(G.mp1, G.mf1, G.mp2);
+  const StartSet b = five::reflected_start(G.mp1, G.mf1, G.mp2);
   SUBEMb_1_1(error, b.m41, b.m42, b.m51, b.m52);
 }
 
-void EMb_1_2(float error) {
-  B1_2 fit;
-  em::run_em(fit, error);
-}
-void EMb_1_3(float error) {
-  B1_3 fit;
-  em::run_em(fit, error);
-}
-void EMb_1_4(float error) {
-  B1_4 fit;
-  em::run_em(fit, error);
-}
-void EMb_1_5(float error) {
-  B1_5 fit;
-  em::run_em(fit, error);
-}
-void EMb_1_6(float error) {
-  B1_6 fit;
-  em::run_em(fit, error);
-}
+void EMb_1_2(float error) { em::fit<B1_2>(error); }
+void EMb_1_3(float error) { em::fit<B1_3>(error); }
+void EMb_1_4(float error) { em::fit<B1_4>(error); }
+void EMb_1_5(float error) { em::fit<B1_5>(error); }
+void EMb_1_6(float error) { em::fit<B1_6>(error); }
 
 void EM(float error) {
   EMb_1(error);

@@ -2,17 +2,11 @@
 // class of a backcross in a fixed Mendelian share and one common variance.
 #pragma once
 
+#include "design.h"
+
 namespace zel::zelb1 {
 
-// Start values of the two extra classes of each backcross (B1: m41, m42;
-// B2: m51, m52) in the four-class models.
-struct StartSet {
-  float m41, m42, m51, m52;
-};
-// Between the parental means: (2 mp1 + mf1)/3, (2 mf1 + mp1)/3, ...
-StartSet interpolated_start(float mp1, float mf1, float mp2);
-// Mirrored beyond them: 2 mp1 - mf1, 2 mf1 - mp1, 2 mf1 - mp2, 2 mp2 - mf1.
-StartSet reflected_start(float mp1, float mf1, float mp2);
+using five::StartSet;
 
 // The constrained M-steps: the new means from the data sum and the weight of
 // each mean, means in the order of the model's parameter lines.

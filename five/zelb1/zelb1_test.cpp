@@ -371,12 +371,12 @@ TEST(Zelb1Failure, ReflectedStartOutsideTheDataIsAbandonedAndTheRunGoesOn) {
 // Start sets and Lagrange solutions.
 
 TEST(Zelb1StartSets, ByHand) {
-  const auto a = zel::zelb1::interpolated_start(3, 6, 12);
+  const auto a = zel::five::interpolated_start(3, 6, 12);
   EXPECT_EQ(a.m41, 4.0f);
   EXPECT_EQ(a.m42, 5.0f);
   EXPECT_EQ(a.m51, 8.0f);
   EXPECT_EQ(a.m52, 10.0f);
-  const auto b = zel::zelb1::reflected_start(3, 6, 12);
+  const auto b = zel::five::reflected_start(3, 6, 12);
   EXPECT_EQ(b.m41, 0.0f);
   EXPECT_EQ(b.m42, 9.0f);
   EXPECT_EQ(b.m51, 0.0f);

@@ -708,55 +708,35 @@ class B2_6 : public OneBackcross {
   float m5 = 0;
 };
 
-template <class Model>
-void fit_once(float error) {
-  Model fit;
-  em::run_em(fit, error);
-}
-
 }  // namespace
 
-StartSet interpolated_start() {
-  const double p1 = G.mp1, f1 = G.mf1, p2 = G.mp2;
-  return {static_cast<float>((2 * p1 + f1) / 3), static_cast<float>((2 * f1 + p1) / 3),
-          static_cast<float>((2 * f1 + p2) / 3), static_cast<float>((2 * p2 + f1) / 3)};
-}
-
-StartSet reflected_start() {
-  const double p1 = G.mp1, f1 = G.mf1, p2 = G.mp2;
-  return {static_cast<float>(2 * p1 - f1), static_cast<float>(2 * f1 - p1),
-          static_cast<float>(2 * f1 - p2), static_cast<float>(2 * p2 - f1)};
-}
-
 void SUBEMb_2(float error, float im41, float im42, float im51, float im52) {
-  B2 fit(im41, im42, im51, im52);
-  em::run_em(fit, error);
+  em::fit<B2>(error, im41, im42, im51, im52);
 }
 
 void SUBEMb_2_1(float error, float im41, float im42, float im51, float im52) {
-  B2_1 fit(im41, im42, im51, im52);
-  em::run_em(fit, error);
+  em::fit<B2_1>(error, im41, im42, im51, im52);
 }
 
 void EMb_2(float error) {
-  const StartSet a = interpolated_start();
+  const StartSet a = five::interpolated_start(G.mp1, G.mf1, G.mp2);
   SUBEMb_2(error, a.m41, a.m42, a.m51, a.m52);
-  const StartSet b = reflected_start();
+  const StartSet b = five::reflected_start(G.mp1, G.mf1, G.mp2);
   SUBEMb_2(error, b.m41, b.m42, b.m51, b.m52);
 }
 
 void EMb_2_1(float error) {
-  const StartSet a = interpolated_start();
+  const StartSet a = five::interpolated_start(G.mp1, G.mf1, G.mp2);
   SUBEMb_2_1(error, a.m41, a.m42, a.m51, a.m52);
-  const StartSet b = reflected_start();
+  const StartSet b = five::reflected_start(G.mp1, G.mf1, G.mp2);
   SUBEMb_2_1(error, b.m41, b.m42, b.m51, b.m52);
 }
 
-void EMb_2_2(float error) { fit_once<B2_2>(error); }
-void EMb_2_3(float error) { fit_once<B2_3>(error); }
-void EMb_2_4(float error) { fit_once<B2_4>(error); }
-void EMb_2_5(float error) { fit_once<B2_5>(error); }
-void EMb_2_6(float error) { fit_once<B2_6>(error); }
+void EMb_2_2(float error) { em::fit<B2_2>(error); }
+void EMb_2_3(float error) { em::fit<B2_3>(error); }
+void EMb_2_4(float error) { em::fit<B2_4>(error); }
+void EMb_2_5(float error) { em::fit<B2_5>(error); }
+void EMb_2_6(float error) { em::fit<B2_6>(error); }
 
 void EM(float error) {
   EMb_2(error);

@@ -2,6 +2,8 @@
 // extra backcross classes carrying an estimated share r (held at most 0.5).
 #pragma once
 
+#include "design.h"
+
 namespace zel::zelb2 {
 
 // B-2 and B-2-1 run their core twice: from the interpolated, then from the
@@ -20,12 +22,7 @@ void EMb_2_6(float error);  // as B-2-5 with one extra B2 class at the midpoint
 // The models in run order.
 void EM(float error);
 
-// The start means of the extra classes, from the sample means.
-struct StartSet {
-  float m41, m42, m51, m52;
-};
-StartSet interpolated_start();  // a third of the way between the neighbours
-StartSet reflected_start();     // one step beyond them
+using five::StartSet;
 
 // The constrained M-steps, exposed so that a hand-worked case can check
 // them. Each takes the data sum and weight count of every mean and returns

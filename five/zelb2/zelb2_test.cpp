@@ -304,7 +304,8 @@ TEST(Zelb2Failure, AbandonedFitLeavesTheRunGoing) {
 // its constraints, sum_g (S_g - N_g m_g)^2 / N_g least.
 TEST(Zelb2Units, StartSets) {
   five::G.mp1 = 10, five::G.mf1 = 4, five::G.mp2 = 1;
-  const StartSet a = interpolated_start(), b = reflected_start();
+  const StartSet a = five::interpolated_start(five::G.mp1, five::G.mf1, five::G.mp2);
+  const StartSet b = five::reflected_start(five::G.mp1, five::G.mf1, five::G.mp2);
   EXPECT_FLOAT_EQ(a.m41, 8);
   EXPECT_FLOAT_EQ(a.m42, 6);
   EXPECT_FLOAT_EQ(a.m51, 3);
