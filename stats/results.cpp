@@ -1,5 +1,7 @@
 #include "results.h"
 
+#include <sys/stat.h>
+
 #include <cstdarg>
 
 #include "console.h"
@@ -41,6 +43,12 @@ void Results::close() {
   if (std::fclose(f) != 0) fail();
 }
 
-void check_results_writable() { Results().close(); }
+void check_results_writable() {
+  // A run that stops on bad input leaves no empty zel.txt behind.
+  struct stat info;
+  const bool existed = stat(path().c_str(), &info) == 0;
+  Results().close();
+  if (!existed) std::remove(path().c_str());
+}
 
 }  // namespace zel

@@ -193,10 +193,18 @@ TEST(Zela, RunsThatStopOnBadInput) {
     EXPECT_EQ(r.console.substr(r.console.size() - c.message.size()), c.message) << c.what;
     EXPECT_EQ(r.console.find("Number of samples"), std::string::npos) << c.what;
   }
-  // A missing F1 ends data entry at once: no further prompt.
+  // A missing F1 ends data entry at once: no further prompt, and no empty
+  // zel.txt left behind.
   const ProgramRun r = run(PROGRAM, files, "p1.txt nothere.txt p2.txt b1.txt b2.txt\n");
   EXPECT_EQ(r.console.find("Data file name(P2):"), std::string::npos);
   EXPECT_NE(r.console.find("sample of P1="), std::string::npos);
+  EXPECT_NE(std::system(("test -e '" + r.folder + "/zel.txt'").c_str()), 0);
+
+  // A run that stops keeps an earlier run's results as they were.
+  const ProgramRun good = run(PROGRAM, files, kAnswers);
+  const ProgramRun bad = run_in(good.folder, PROGRAM, files, "p1.txt\n");
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.results, good.results);
 }
 
 TEST(Zela, UnwritableResultsFileStopsBeforeDataEntry) {
