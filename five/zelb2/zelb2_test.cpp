@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -263,6 +265,104 @@ TEST_F(TwoGeneRun, TracesStartSetsAndFinalLines) {
     for (std::sregex_iterator m(t.begin(), t.end(), rr), end; m != end; ++m)
       EXPECT_LE(std::stod((*m)[1]), 0.5);
   }
+}
+
+// A small fixed case worked through independently of this code (the same
+// formulas, float storage and double sums): each fit's start log-likelihood
+// and its log-likelihood after the first pass, which every step of a pass
+// moves (E-step, means, share, proportions, variance), and every line of
+// its block. The fit line may differ by the threshold's order, a printed
+// parameter by one unit of its last digit.
+TEST(Zelb2Reference, StartAndFirstPassAndBlocksOfAWorkedCase) {
+  const std::map<std::string, std::string> files = {
+      {"p1.txt", "24.45 25.38 25.33 25.68 25.05 24.24 23.87 26.02 22.71 24.43 23.96\n"},
+      {"f1.txt", "25.07 24.47 24.54 25.79 24.44 23.84 25.98 25.85 26.20 25.53 24.26 26.16 24.60 25.17\n"},
+      {"p2.txt", "16.89 17.35 18.46 18.67 18.03 19.23 17.92 15.91 18.51\n"},
+      {"b1.txt",
+       "22.84 23.31 24.56 25.54 25.52 24.72 25.35 23.70 27.39 24.74 24.85 24.77 26.12 25.17 "
+       "25.17 24.63 24.62 25.19 24.96 25.10 24.42 26.07 25.54 26.68 25.65 25.24 24.95 26.02 "
+       "25.08 24.07 24.23 22.87 26.36 26.46 23.66 24.03 24.20 24.36 25.46 25.32\n"},
+      {"b2.txt",
+       "25.29 18.56 25.42 18.54 20.91 19.86 25.57 16.15 26.38 19.25 22.65 20.86 24.69 19.29 "
+       "25.67 18.21 21.00 21.60 24.17 18.61 24.70 18.32 24.15 18.95 24.82 17.01 24.19 18.30 "
+       "21.68 19.30 24.24 19.89 24.87 17.31 23.05 19.10 25.00 18.84 25.00 17.59 20.12 21.48 "
+       "24.95 19.18 26.70 16.88 22.79 19.30 25.70 17.67 25.75 17.31 21.75 19.35\n"}};
+  struct Expected {
+    double L0, L1;  // start, after the first pass
+    const char* block[4];
+  };
+  const Expected expected[] = {
+      {-226.293459, -223.990301,
+       {"Model B-2:", "max_logL=-222.232692 AIC=462.465384",
+        "m1=24.66   m2=25.11   m3=17.99   v= 0.73  r=0.3630", "m41=24.46  m42=25.77  m51=21.71  m52=19.31"}},
+      {-282.495462, -238.840715,
+       {"Model B-2:", "max_logL=-222.232748 AIC=462.465496",
+        "m1=24.66   m2=25.11   m3=17.99   v= 0.73  r=0.3630", "m41=24.46  m42=25.77  m51=21.71  m52=19.31"}},
+      {-226.293459, -224.966009,
+       {"Model B-2-1:", "max_logL=-224.277304 AIC=466.554608",
+        "m1=24.74   m2=25.10   m3=18.26   v= 0.82 r=0.2096", "m41=24.20  m42=25.64  m51=22.22  m52=21.13"}},
+      {-282.495462, -239.211598,
+       {"Model B-2-1:", "max_logL=-224.277400 AIC=466.554801",
+        "m1=24.74   m2=25.10   m3=18.26   v= 0.82 r=0.2085", "m41=24.19  m42=25.64  m51=22.21  m52=21.15"}},
+      {-227.562171, -224.806089,
+       {"Model B-2-2:", "max_logL=-224.385265 AIC=462.770530",
+        "m1=24.73   m2=25.10   m3=18.29   v= 0.87  r=0.1934", "m4=24.92   m5=21.69"}},
+      {-552.482285, -295.097005,
+       {"Model B-2-3:", "max_logL=-289.851877 AIC=589.703754",
+        "m1=26.35   m2=23.08   m3=19.81   v= 4.00  r=0.2774", "m41=25.47  m42=23.95  m51=22.21  m52=20.68"}},
+      {-558.796387, -295.842981,
+       {"Model B-2-4:", "max_logL=-289.863578 AIC=587.727156",
+        "m1=26.34   m2=23.08   m3=19.82   v= 3.97  r=  0.20", "m4=24.71   m5=21.45"}},
+      {-257.475164, -234.814780,
+       {"Model B-2-5:", "max_logL=-225.055286 AIC=460.110571",
+        "m1=m2=m4=24.96 m3=18.28 m51=21.90 m52=21.33 v= 0.89 r=0.1944", nullptr}},
+      {-227.542203, -225.436084,
+       {"Model B-2-6:", "max_logL=-225.053253 AIC=458.106506",
+        "m1=m2=m4=24.96 m3=18.28 m5=21.62 v= 0.90 r=0.1901", nullptr}},
+  };
+  const auto r = zel::testing::run(PROGRAM, files, kInput);
+  ASSERT_EQ(r.status, 0) << r.console;
+
+  // The console: "Model X: logL=" L0, then the first "logL=" line.
+  static const std::regex trace(R"(\nModel B-2[-0-9]*: logL=(\S+)\n[^]*?\nlogL=(\S+) error=)");
+  std::vector<std::pair<double, double>> logL;
+  for (std::sregex_iterator m(r.console.begin(), r.console.end(), trace), end; m != end; ++m)
+    logL.push_back({std::stod((*m)[1]), std::stod((*m)[2])});
+  ASSERT_EQ(logL.size(), std::size(expected));
+
+  // The blocks, without the summary, the blank lines and the Test lines.
+  std::vector<std::string> got;
+  for (const std::string& line : lines(r.results))
+    if (!line.empty() && line.rfind("U1=", 0) != 0 && line[2] != ':') got.push_back(line);
+  // A line with its numbers taken out, to compare the text around them.
+  auto words = [](const std::string& line) {
+    return std::regex_replace(line, std::regex(R"(-?[0-9]+\.[0-9]+)"), "#");
+  };
+  // One unit of the last digit that the expected number shows.
+  auto unit = [](const std::string& line, std::size_t k) {
+    static const std::regex number(R"(=\s*-?[0-9]+\.([0-9]+))");
+    std::sregex_iterator m(line.begin(), line.end(), number);
+    std::advance(m, k);
+    return std::pow(10.0, -static_cast<double>((*m)[1].length()));
+  };
+
+  std::size_t at = 0;
+  for (std::size_t f = 0; f < std::size(expected); ++f) {
+    const Expected& e = expected[f];
+    SCOPED_TRACE(std::string(e.block[0]) + " fit " + std::to_string(f));
+    EXPECT_NEAR(logL[f].first, e.L0, 1.5e-6);
+    EXPECT_NEAR(logL[f].second, e.L1, 1.5e-6);
+    for (int k = 0; k < 4 && e.block[k]; ++k, ++at) {
+      ASSERT_LT(at, got.size());
+      const std::string want = e.block[k];
+      EXPECT_EQ(words(got[at]), words(want));
+      const auto a = values(got[at]), b = values(want);
+      ASSERT_EQ(a.size(), b.size()) << got[at];
+      for (std::size_t i = 0; i < a.size(); ++i)
+        EXPECT_NEAR(a[i], b[i], k == 1 ? 2e-4 : 1.01 * unit(want, i)) << got[at];
+    }
+  }
+  EXPECT_EQ(at, got.size());
 }
 
 // Lines so far apart that the reflected start puts the extra classes where
