@@ -349,6 +349,148 @@ TEST(Zelb1Console, FinalLinesAndTheirBlanks) {
 }
 
 // ---------------------------------------------------------------------------
+// One pass of every fit, recomputed here from the sample files and the start
+// values the console shows: E-step, constrained weighted means, the common
+// variance over all five counts, and the log-likelihood before and after.
+
+// Constrained weighted means, as reference() below solves them.
+std::vector<double> reference(const std::vector<std::vector<double>>& C,
+                              const std::vector<double>& S, const std::vector<double>& W);
+
+std::vector<float> file_values(const std::string& text) {
+  std::vector<float> out;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t used = 0;
+    try {
+      out.push_back(std::stof(text.substr(pos), &used));
+    } catch (const std::exception&) {
+      break;
+    }
+    pos += used;
+  }
+  return out;
+}
+
+struct Layout {
+  const char* label;
+  std::vector<std::string> means;  // the names the console prints them by
+  // P1, F1, P2, B1, B2: each generation's classes as (mean, proportion)
+  std::vector<std::vector<std::pair<int, double>>> classes;
+  std::vector<std::vector<double>> C;  // constraints over the means
+};
+
+// log of the density of x under the classes, and the posteriors.
+double mixture_point(double x, const std::vector<std::pair<int, double>>& cl,
+                     const std::vector<double>& m, double v, std::vector<double>* w) {
+  double total = 0;
+  std::vector<double> f;
+  for (const auto& [g, p] : cl) {
+    const double d = x - m[g];
+    f.push_back(p * std::exp(-d * d / (2 * v)) / std::sqrt(2 * std::acos(-1.0) * v));
+    total += f.back();
+  }
+  if (w)
+    for (double& q : f) w->push_back(q / total);
+  return std::log(total);
+}
+
+TEST(Zelb1Pass, FirstPassOfEveryFitMatchesAnIndependentStep) {
+  const auto files = two_gene_files();
+  const std::vector<std::vector<float>> data = {
+      file_values(files.at("p1.txt")), file_values(files.at("f1.txt")),
+      file_values(files.at("p2.txt")), file_values(files.at("b1.txt")),
+      file_values(files.at("b2.txt"))};
+  std::size_t total = 0;
+  for (const auto& d : data) total += d.size();
+
+  using Cl = std::vector<std::pair<int, double>>;
+  const std::vector<std::string> seven = {"m1", "m2", "m3", "m41", "m42", "m51", "m52"};
+  const std::vector<Cl> four = {{{0, 1}}, {{1, 1}}, {{2, 1}},
+                                {{0, .25}, {1, .25}, {3, .25}, {4, .25}},
+                                {{1, .25}, {2, .25}, {5, .25}, {6, .25}}};
+  const std::vector<std::string> five = {"m1", "m2", "m3", "m4", "m5"};
+  const std::vector<Cl> three = {{{0, 1}}, {{1, 1}}, {{2, 1}}, {{0, .25}, {1, .25}, {3, .5}},
+                                 {{1, .25}, {2, .25}, {4, .5}}};
+  // B-1-5, B-1-6: "m4" is the pooled mean m1 = m2 = m4, B1 one normal.
+  const std::vector<Layout> layouts = {
+      {"B-1", seven, four, {}},
+      {"B-1-1", seven, four, {{-1, -1, 0, 1, 1, 0, 0}, {0, -1, -1, 0, 0, 1, 1}}},
+      {"B-1-2", five, three, {{-1, -1, 0, 2, 0}, {0, -1, -1, 0, 2}}},
+      {"B-1-3", seven, four,
+       {{-1, -1, 0, 1, 1, 0, 0}, {0, -1, -1, 0, 0, 1, 1}, {1, -2, 1, 0, 0, 0, 0},
+        {0, 0, 0, -1, 1, 1, -1}}},
+      {"B-1-4", five, three, {{1, -2, 1, 0, 0}, {-1, -1, 0, 2, 0}, {0, -1, -1, 0, 2}}},
+      {"B-1-5",
+       {"m4", "m3", "m51", "m52"},
+       {{{0, 1}}, {{0, 1}}, {{1, 1}}, {{0, 1}}, {{0, .25}, {1, .25}, {2, .25}, {3, .25}}},
+       {{-1, -1, 1, 1}}},
+      {"B-1-6",
+       {"m4", "m3", "m5"},
+       {{{0, 1}}, {{0, 1}}, {{1, 1}}, {{0, 1}}, {{0, .25}, {1, .25}, {2, .5}}},
+       {{-1, -1, 2}}},
+  };
+
+  const std::string& console = two_gene_run().console;
+  int checked = 0;
+  for (const auto& L : layouts) {
+    for (const auto& fit : console_fits(console, L.label)) {
+      SCOPED_TRACE(std::string(L.label) + " fit " + std::to_string(checked));
+      ++checked;
+      // Start values from the first pass lines; the values after the pass
+      // from the lines that follow its trace line.
+      auto start = first_pass_values(fit);
+      std::size_t k = 1;
+      while (k < fit.size() && fit[k].rfind("logL=", 0) != 0) ++k;
+      ASSERT_LT(k + 1, fit.size());
+      std::map<std::string, double> after, trace = values(fit[k]);
+      for (std::size_t j = k + 1; j < fit.size() && fit[j].rfind("Number", 0) != 0 && !fit[j].empty();
+           ++j)
+        for (const auto& p : values(fit[j])) after.insert(p);
+      const double L0 = values(fit[0])["logL"];
+
+      std::vector<double> m;
+      for (const auto& name : L.means) m.push_back(start.at(name));
+      const double v = start.at("v");
+      const std::size_t G = m.size();
+      std::vector<double> S(G, 0), W(G, 0);
+      double logL = 0;
+      std::vector<std::vector<std::vector<double>>> post(5);
+      for (int g = 0; g < 5; ++g)
+        for (float x : data[g]) {
+          std::vector<double> w;
+          logL += mixture_point(x, L.classes[g], m, v, &w);
+          for (std::size_t c = 0; c < w.size(); ++c) {
+            S[L.classes[g][c].first] += w[c] * x;
+            W[L.classes[g][c].first] += w[c];
+          }
+          post[g].push_back(w);
+        }
+      EXPECT_NEAR(L0, logL, 1e-3) << "start log-likelihood";
+
+      const auto want = reference(L.C, S, W);
+      double Q = 0, logL1 = 0;
+      for (int g = 0; g < 5; ++g)
+        for (std::size_t j = 0; j < data[g].size(); ++j)
+          for (std::size_t c = 0; c < L.classes[g].size(); ++c) {
+            const double d = data[g][j] - want[L.classes[g][c].first];
+            Q += post[g][j][c] * d * d;
+          }
+      const double v1 = Q / total;
+      for (int g = 0; g < 5; ++g)
+        for (float x : data[g]) logL1 += mixture_point(x, L.classes[g], want, v1, nullptr);
+
+      for (std::size_t i = 0; i < G; ++i)
+        EXPECT_NEAR(after.at(L.means[i]), want[i], 1e-4) << L.means[i];
+      EXPECT_NEAR(after.at("v"), v1, 1e-5 * v1 + 1e-6) << "v";
+      EXPECT_NEAR(trace["logL"], logL1, 1e-3);
+      EXPECT_NEAR(trace["error"], std::fabs(logL1 - L0), 1e-3);
+    }
+  }
+  EXPECT_EQ(checked, 9);
+}
+
+// ---------------------------------------------------------------------------
 // A fit that cannot go on.
 
 TEST(Zelb1Failure, ReflectedStartOutsideTheDataIsAbandonedAndTheRunGoesOn) {
