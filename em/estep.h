@@ -1,7 +1,8 @@
-// E-step: the posterior weight of every mixture class for every value,
-// w[i][j] = p_i pd(x_j, m_i, v_i) / sum_l p_l pd(x_j, m_l, v_l), with the
-// denominator summed in a double over the classes in order and the quotient
-// stored as a float.
+// E-step and mixture log-likelihood: the posterior weight of every mixture
+// class for every value, w[i][j] = p_i pd(x_j, m_i, v_i) / sum_l p_l
+// pd(x_j, m_l, v_l), with the denominator summed in a double over the
+// classes in order and the quotient stored as a float; and the M-step and
+// variance sums.
 #pragma once
 
 #include <cmath>
@@ -21,43 +22,6 @@ constexpr int kMaxClasses = 32;
                    " value has zero density under every class");
 }
 }  // namespace detail
-
-// One variance for every class.
-template <std::size_t R, std::size_t C>
-void Estep(int n, int g, const float* p, const float* m, float v, const float* s,
-           float (&w)[R][C], const char* generation) {
-  static_assert(R <= detail::kMaxClasses, "too many classes");
-  const double factor = pd_factor(v);
-  double num[R];
-  for (int j = 0; j < n; ++j) {
-    double sum = 0;
-    for (int i = 0; i < g; ++i) {
-      num[i] = p[i] * pd_scaled(factor, s[j], m[i], v);
-      sum += num[i];
-    }
-    if (!(sum > 0)) detail::no_density(generation);
-    for (int i = 0; i < g; ++i) w[i][j] = static_cast<float>(num[i] / sum);
-  }
-}
-
-// One variance per class.
-template <std::size_t R, std::size_t C>
-void Estep(int n, int g, const float* p, const float* m, const float* v, const float* s,
-           float (&w)[R][C], const char* generation) {
-  static_assert(R <= detail::kMaxClasses, "too many classes");
-  double factor[R];
-  for (int i = 0; i < g; ++i) factor[i] = pd_factor(v[i]);
-  double num[R];
-  for (int j = 0; j < n; ++j) {
-    double sum = 0;
-    for (int i = 0; i < g; ++i) {
-      num[i] = p[i] * pd_scaled(factor[i], s[j], m[i], v[i]);
-      sum += num[i];
-    }
-    if (!(sum > 0)) detail::no_density(generation);
-    for (int i = 0; i < g; ++i) w[i][j] = static_cast<float>(num[i] / sum);
-  }
-}
 
 // One mixture generation of a fit. Its log-likelihood keeps the products
 // p_i pd(x_j, m_i, v_i) it forms; the next E-step, at the same component

@@ -1,7 +1,6 @@
 #include "data_entry.h"
 
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -65,14 +64,13 @@ SampleFile read_sample_file(const std::string& name, int capacity) {
     const std::string token = text.substr(i, end - i);
     i = end;
     ++position;
-    if (!is_decimal_number(token))
-      throw RunStop("File " + name + ", value " + std::to_string(position) + ": " +
-                    quoted(token) + " is not a decimal number.");
-    errno = 0;
+    auto reject = [&](const char* why) {
+      return RunStop("File " + name + ", value " + std::to_string(position) + ": " +
+                     quoted(token) + why);
+    };
+    if (!is_decimal_number(token)) throw reject(" is not a decimal number.");
     const float value = std::strtof(token.c_str(), nullptr);
-    if (std::isinf(value))
-      throw RunStop("File " + name + ", value " + std::to_string(position) + ": " +
-                    quoted(token) + " is too large.");
+    if (std::isinf(value)) throw reject(" is too large.");
     if (static_cast<int>(sample.values.size()) < capacity)
       sample.values.push_back(value);
     else

@@ -3,6 +3,10 @@
 // up. Each program links its own copy; programs share no state.
 #pragma once
 
+#include <cstddef>
+
+#include "estep.h"
+
 namespace zel::five {
 
 constexpr int kParentCapacity = 100;
@@ -28,6 +32,31 @@ extern Globals G;
 // The pooled start variance of the parents and F1: (np1 vp1 + nf1 vf1 +
 // np2 vp2) / (np1 + nf1 + np2 - 1), the divisor an integer.
 float pooled_start_variance();
+
+// The data sum and weight of one mean in the M-step.
+struct Moment {
+  double sum, n;
+};
+
+// Of the values of one mixture class with posteriors w.
+inline Moment class_moment(int n, const float* w, const float* s) {
+  return {em::wsum(n, w, s), em::wcount(n, w)};
+}
+
+// The three means of the models whose B1 starts with the classes m1, m2 and
+// B2 with m2, m3: m1 from P1 and B1 class 0, m2 from F1, B1 class 1 and B2
+// class 0, m3 from P2 and B2 class 1.
+template <std::size_t R, std::size_t C>
+void parent_moments(const float (&w4)[R][C], const float (&w5)[R][C], Moment& s1, Moment& s2,
+                    Moment& s3) {
+  using em::sum;
+  using em::wcount;
+  using em::wsum;
+  s1 = {sum(G.np1, G.sp1) + wsum(G.nb1, w4[0], G.sb1), G.np1 + wcount(G.nb1, w4[0])};
+  s2 = {sum(G.nf1, G.sf1) + wsum(G.nb1, w4[1], G.sb1) + wsum(G.nb2, w5[0], G.sb2),
+        G.nf1 + wcount(G.nb1, w4[1]) + wcount(G.nb2, w5[0])};
+  s3 = {sum(G.np2, G.sp2) + wsum(G.nb2, w5[1], G.sb2), G.np2 + wcount(G.nb2, w5[1])};
+}
 
 // Start means of the two extra classes of each backcross (B1: m41, m42;
 // B2: m51, m52) in the two-gene models fitted from two start sets.

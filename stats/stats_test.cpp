@@ -13,31 +13,12 @@
 #include "inver_matrix.h"
 #include "probability.h"
 #include "results.h"
+#include "run_program.h"
 
 namespace zel {
 namespace {
 
-// Captures what the console writes while it lives.
-class ConsoleCapture {
- public:
-  ConsoleCapture() : file_(std::tmpfile()) { con().set_sink(file_); }
-  ~ConsoleCapture() {
-    con().set_sink(stdout);
-    std::fclose(file_);
-  }
-  std::string text() {
-    std::fflush(file_);
-    std::rewind(file_);
-    std::string out;
-    char buf[256];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) out.append(buf, n);
-    return out;
-  }
-
- private:
-  std::FILE* file_;
-};
+using zel::testing::ConsoleCapture;
 
 // Points the results file at a fresh scratch file for one test.
 class ResultsFixture : public ::testing::Test {

@@ -72,13 +72,11 @@ class A1 : public OneGene {
   void pass() override {
     mix_b1.Estep(G.nb1, 2, G.epb1, G.emb1, v, G.sb1, w4, "B1");
     mix_b2.Estep(G.nb2, 2, G.epb2, G.emb2, v, G.sb2, w5, "B2");
-    m1 = static_cast<float>((sum(G.np1, G.sp1) + wsum(G.nb1, w4[0], G.sb1)) /
-                            (G.np1 + wcount(G.nb1, w4[0])));
-    m2 = static_cast<float>(
-        (sum(G.nf1, G.sf1) + wsum(G.nb1, w4[1], G.sb1) + wsum(G.nb2, w5[0], G.sb2)) /
-        (G.nf1 + wcount(G.nb1, w4[1]) + wcount(G.nb2, w5[0])));
-    m3 = static_cast<float>((sum(G.np2, G.sp2) + wsum(G.nb2, w5[1], G.sb2)) /
-                            (G.np2 + wcount(G.nb2, w5[1])));
+    five::Moment s1, s2, s3;
+    five::parent_moments(w4, w5, s1, s2, s3);
+    m1 = static_cast<float>(s1.sum / s1.n);
+    m2 = static_cast<float>(s2.sum / s2.n);
+    m3 = static_cast<float>(s3.sum / s3.n);
     set_components();
     double Q = 0;
     add_ssq(Q, G.np1, G.sp1, m1);
@@ -129,12 +127,9 @@ class A2 : public A1 {
   void pass() override {
     mix_b1.Estep(G.nb1, 2, G.epb1, G.emb1, v, G.sb1, w4, "B1");
     mix_b2.Estep(G.nb2, 2, G.epb2, G.emb2, v, G.sb2, w5, "B2");
-    const double sum1 = sum(G.np1, G.sp1) + wsum(G.nb1, w4[0], G.sb1);
-    const double n1 = G.np1 + wcount(G.nb1, w4[0]);
-    const double sum2 = sum(G.nf1, G.sf1) + wsum(G.nb1, w4[1], G.sb1) + wsum(G.nb2, w5[0], G.sb2);
-    const double n2 = G.nf1 + wcount(G.nb1, w4[1]) + wcount(G.nb2, w5[0]);
-    const double sum3 = sum(G.np2, G.sp2) + wsum(G.nb2, w5[1], G.sb2);
-    const double n3 = G.np2 + wcount(G.nb2, w5[1]);
+    five::Moment s1, s2, s3;
+    five::parent_moments(w4, w5, s1, s2, s3);
+    const double sum1 = s1.sum, n1 = s1.n, sum2 = s2.sum, n2 = s2.n, sum3 = s3.sum, n3 = s3.n;
     const double Lamda = (sum1 / n1 - 2 * sum2 / n2 + sum3 / n3) / (1 / n1 + 4 / n2 + 1 / n3);
     m1 = static_cast<float>((sum1 - Lamda) / n1);
     m2 = static_cast<float>((sum2 + 2 * Lamda) / n2);

@@ -19,16 +19,9 @@
 namespace zel::testing {
 namespace {
 
-const char* const kAnswers = "p1.txt f1.txt p2.txt b1.txt b2.txt\n";
 
 std::map<std::string, std::string> one_gene_files(int parents = 12, int backcross = 40) {
-  return {
-      {"p1.txt", sample(normal_sample(parents, 24, 1.5, 1))},
-      {"f1.txt", sample(normal_sample(parents, 21, 1.5, 2))},
-      {"p2.txt", sample(normal_sample(parents, 16, 1.5, 3))},
-      {"b1.txt", sample(mixture_sample(backcross, {24, 21}, 1.5, 4))},
-      {"b2.txt", sample(mixture_sample(backcross, {21, 16}, 1.5, 5))},
-  };
+  return five_generation_files({24, 21, 16, {24, 21}, {21, 16}, 1.5, parents, backcross, 1});
 }
 
 double number_after(const std::string& line, const std::string& key) {
@@ -51,7 +44,7 @@ std::vector<Block> blocks(const std::vector<std::string>& l) {
 }
 
 TEST(Zela, ResultsFileLinesInOrderWithTheirFormats) {
-  const ProgramRun r = run(PROGRAM, one_gene_files(), kAnswers);
+  const ProgramRun r = run(PROGRAM, one_gene_files(), kFiveAnswers);
   ASSERT_EQ(r.status, 0) << r.console;
   const auto l = lines(r.results);
   // Summary, then per model: header, fit, parameters (+ the critical values
@@ -95,7 +88,7 @@ TEST(Zela, ResultsFileLinesInOrderWithTheirFormats) {
 }
 
 TEST(Zela, ConstraintsHoldInTheBlocks) {
-  const ProgramRun r = run(PROGRAM, one_gene_files(30, 120), kAnswers);
+  const ProgramRun r = run(PROGRAM, one_gene_files(30, 120), kFiveAnswers);
   ASSERT_EQ(r.status, 0);
   const auto b = blocks(lines(r.results));
   ASSERT_EQ(b.size(), 4u);
@@ -106,7 +99,7 @@ TEST(Zela, ConstraintsHoldInTheBlocks) {
 }
 
 TEST(Zela, ConsoleDialogueEchoAndTrace) {
-  const ProgramRun r = run(PROGRAM, one_gene_files(), kAnswers);
+  const ProgramRun r = run(PROGRAM, one_gene_files(), kFiveAnswers);
   ASSERT_EQ(r.status, 0);
   const std::string& c = r.console;
   // Prompts without line ends, each followed by the echo of its file.
@@ -155,8 +148,8 @@ TEST(Zela, ConsoleDialogueEchoAndTrace) {
 
 TEST(Zela, TwoRunsAppend) {
   const auto files = one_gene_files();
-  const ProgramRun first = run(PROGRAM, files, kAnswers);
-  const ProgramRun second = run_in(first.folder, PROGRAM, files, kAnswers);
+  const ProgramRun first = run(PROGRAM, files, kFiveAnswers);
+  const ProgramRun second = run_in(first.folder, PROGRAM, files, kFiveAnswers);
   ASSERT_EQ(second.status, 0);
   EXPECT_EQ(second.results, first.results + first.results);
   // The second run's summary starts on the line after the last Test line.
@@ -178,11 +171,11 @@ TEST(Zela, RunsThatStopOnBadInput) {
   };
   const Case cases[] = {
       {"missing F1", files, "p1.txt nothere.txt p2.txt b1.txt b2.txt\n", "Cannot open input file.\n"},
-      {"bad token", with("p2.txt", "15.5 16,5 17\n"), kAnswers,
+      {"bad token", with("p2.txt", "15.5 16,5 17\n"), kFiveAnswers,
        "File p2.txt, value 2: \"16,5\" is not a decimal number.\n"},
-      {"two values", with("b1.txt", "20 21\n"), kAnswers,
+      {"two values", with("b1.txt", "20 21\n"), kFiveAnswers,
        "The B1 sample has 2 values; at least 3 are needed.\n"},
-      {"empty", with("f1.txt", ""), kAnswers, "The F1 sample has 0 values; at least 3 are needed.\n"},
+      {"empty", with("f1.txt", ""), kFiveAnswers, "The F1 sample has 0 values; at least 3 are needed.\n"},
       {"end of input", files, "p1.txt f1.txt\n", "End of input: the run stops.\n"},
   };
   for (const Case& c : cases) {
@@ -201,7 +194,7 @@ TEST(Zela, RunsThatStopOnBadInput) {
   EXPECT_NE(std::system(("test -e '" + r.folder + "/zel.txt'").c_str()), 0);
 
   // A run that stops keeps an earlier run's results as they were.
-  const ProgramRun good = run(PROGRAM, files, kAnswers);
+  const ProgramRun good = run(PROGRAM, files, kFiveAnswers);
   const ProgramRun bad = run_in(good.folder, PROGRAM, files, "p1.txt\n");
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.results, good.results);
@@ -210,7 +203,7 @@ TEST(Zela, RunsThatStopOnBadInput) {
 TEST(Zela, UnwritableResultsFileStopsBeforeDataEntry) {
   const std::string folder = scratch_folder("unwritable");
   ASSERT_EQ(std::system(("mkdir '" + folder + "/zel.txt'").c_str()), 0);
-  const ProgramRun r = run_in(folder, PROGRAM, one_gene_files(), kAnswers);
+  const ProgramRun r = run_in(folder, PROGRAM, one_gene_files(), kFiveAnswers);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.console, "Cannot write to the results file zel.txt.\n");
 }
@@ -218,7 +211,7 @@ TEST(Zela, UnwritableResultsFileStopsBeforeDataEntry) {
 TEST(Zela, ValuesBeyondTheCapacityAreReported) {
   auto files = one_gene_files();
   files["p1.txt"] = sample(normal_sample(150, 24, 1.5, 9));
-  const ProgramRun r = run(PROGRAM, files, kAnswers);
+  const ProgramRun r = run(PROGRAM, files, kFiveAnswers);
   ASSERT_EQ(r.status, 0);
   EXPECT_NE(r.console.find("\ni=100  sample of P1="), std::string::npos);
   EXPECT_EQ(r.console.find("i=101  sample of P1="), std::string::npos);
@@ -234,7 +227,7 @@ TEST(Zela, FitsThatCannotGoOnAreAbandonedAndTheRunGoesOn) {
   files["p1.txt"] = "24 24 24\n";
   files["f1.txt"] = "21 21 21\n";
   files["p2.txt"] = "16 16 16\n";
-  const ProgramRun r = run(PROGRAM, files, kAnswers);
+  const ProgramRun r = run(PROGRAM, files, kFiveAnswers);
   EXPECT_EQ(r.status, 0);
   const auto l = lines(r.results);
   ASSERT_EQ(l.size(), 5u + 4 * 3 - 1);
@@ -252,7 +245,7 @@ TEST(Zela, FitsThatCannotGoOnAreAbandonedAndTheRunGoesOn) {
 TEST(Zela, AValueNoClassCanExplainAbandonsTheFit) {
   auto files = one_gene_files();
   files["b2.txt"] = sample(mixture_sample(40, {21, 16}, 1.5, 5)) + "900000\n";
-  const ProgramRun r = run(PROGRAM, files, kAnswers);
+  const ProgramRun r = run(PROGRAM, files, kFiveAnswers);
   EXPECT_EQ(r.status, 0);
   // A-4 models B2 as one normal, which gives the far value a density.
   const auto b = blocks(lines(r.results));
@@ -269,8 +262,7 @@ TEST(ZelaInProcess, PassCapEndsTheFitWithANote) {
   const std::string path = ::testing::TempDir() + "zela_cap.txt";
   std::remove(path.c_str());
   set_results_path(path);
-  std::FILE* console = std::tmpfile();
-  con().set_sink(console);
+  ConsoleCapture console;
   G = {};
   G.backcross_capacity = five::kBackcrossCapacity;
   auto put = [](const std::vector<double>& v, float* s, int& n, float& m, float& var) {
@@ -286,24 +278,14 @@ TEST(ZelaInProcess, PassCapEndsTheFitWithANote) {
   em::pass_cap = 2;
   zela::EMa_1(0.0001f);
   em::pass_cap = 100000;
-  con().set_sink(stdout);
   set_results_path("zel.txt");
-
-  std::rewind(console);
-  std::string text(1 << 16, '\0');
-  text.resize(std::fread(&text[0], 1, text.size(), console));
-  std::fclose(console);
+  const std::string text = console.text();
   const std::string note = "Stopped at the cap of 2 passes without meeting the threshold.\n";
   EXPECT_NE(text.find("Number of iteration: 2\n"), std::string::npos);
   EXPECT_EQ(text.find("Number of iteration: 3"), std::string::npos);
   EXPECT_NE(text.find(note), std::string::npos);
 
-  std::FILE* f = std::fopen(path.c_str(), "r");
-  ASSERT_NE(f, nullptr);
-  std::string results(1 << 16, '\0');
-  results.resize(std::fread(&results[0], 1, results.size(), f));
-  std::fclose(f);
-  const auto l = lines(results);
+  const auto l = lines(read_file(path));
   ASSERT_EQ(l.size(), 1u + 4 + 1 + 5);
   EXPECT_EQ(l[5] + "\n", note);
   EXPECT_EQ(l[6].rfind("U1=", 0), 0u);

@@ -92,13 +92,9 @@ class FourClass : public TwoGene {
   void pass() override {
     mix_b1.Estep(G.nb1, 4, G.epb1, G.emb1, v, G.sb1, w4, "B1");
     mix_b2.Estep(G.nb2, 4, G.epb2, G.emb2, v, G.sb2, w5, "B2");
-    double s[7], n[7];
-    s[0] = sum(G.np1, G.sp1) + wsum(G.nb1, w4[0], G.sb1);
-    n[0] = G.np1 + wcount(G.nb1, w4[0]);
-    s[1] = sum(G.nf1, G.sf1) + wsum(G.nb1, w4[1], G.sb1) + wsum(G.nb2, w5[0], G.sb2);
-    n[1] = G.nf1 + wcount(G.nb1, w4[1]) + wcount(G.nb2, w5[0]);
-    s[2] = sum(G.np2, G.sp2) + wsum(G.nb2, w5[1], G.sb2);
-    n[2] = G.np2 + wcount(G.nb2, w5[1]);
+    five::Moment p1, f1, p2;
+    five::parent_moments(w4, w5, p1, f1, p2);
+    double s[7] = {p1.sum, f1.sum, p2.sum}, n[7] = {p1.n, f1.n, p2.n};
     s[3] = wsum(G.nb1, w4[2], G.sb1), n[3] = wcount(G.nb1, w4[2]);
     s[4] = wsum(G.nb1, w4[3], G.sb1), n[4] = wcount(G.nb1, w4[3]);
     s[5] = wsum(G.nb2, w5[2], G.sb2), n[5] = wcount(G.nb2, w5[2]);
@@ -310,13 +306,9 @@ class ThreeClass : public TwoGene {
   void pass() override {
     mix_b1.Estep(G.nb1, 3, G.epb1, G.emb1, v, G.sb1, w4, "B1");
     mix_b2.Estep(G.nb2, 3, G.epb2, G.emb2, v, G.sb2, w5, "B2");
-    double s[5], n[5];
-    s[0] = sum(G.np1, G.sp1) + wsum(G.nb1, w4[0], G.sb1);
-    n[0] = G.np1 + wcount(G.nb1, w4[0]);
-    s[1] = sum(G.nf1, G.sf1) + wsum(G.nb1, w4[1], G.sb1) + wsum(G.nb2, w5[0], G.sb2);
-    n[1] = G.nf1 + wcount(G.nb1, w4[1]) + wcount(G.nb2, w5[0]);
-    s[2] = sum(G.np2, G.sp2) + wsum(G.nb2, w5[1], G.sb2);
-    n[2] = G.np2 + wcount(G.nb2, w5[1]);
+    five::Moment p1, f1, p2;
+    five::parent_moments(w4, w5, p1, f1, p2);
+    double s[5] = {p1.sum, f1.sum, p2.sum}, n[5] = {p1.n, f1.n, p2.n};
     s[3] = wsum(G.nb1, w4[2], G.sb1), n[3] = wcount(G.nb1, w4[2]);
     s[4] = wsum(G.nb2, w5[2], G.sb2), n[4] = wcount(G.nb2, w5[2]);
     check_weight(n[3], "m4");

@@ -16,39 +16,29 @@
 namespace {
 
 using zel::testing::lines;
-using zel::testing::mixture_sample;
-using zel::testing::normal_sample;
-using zel::testing::sample;
 
-const char* kInput = "p1.txt f1.txt p2.txt b1.txt b2.txt\n";
 
 // Two additive genes of effects 4 and 2 around 20: P1 AABB 26, F1 AaBb 20,
 // P2 aabb 14; B1 AABB, AaBb, AABb, AaBB; B2 AaBb, aabb, Aabb, aaBb.
 std::map<std::string, std::string> two_gene_files() {
-  return {{"p1.txt", sample(normal_sample(20, 26, 1, 1))},
-          {"f1.txt", sample(normal_sample(20, 20, 1, 2))},
-          {"p2.txt", sample(normal_sample(20, 14, 1, 3))},
-          {"b1.txt", sample(mixture_sample(80, {26, 20, 24, 22}, 1, 4))},
-          {"b2.txt", sample(mixture_sample(80, {20, 14, 18, 16}, 1, 5))}};
+  return zel::testing::five_generation_files(
+      {26, 20, 14, {26, 20, 24, 22}, {20, 14, 18, 16}, 1, 20, 80, 1});
 }
 
 // Lines far apart: the reflected start set puts the extra classes of both
 // backcrosses 50 standard deviations away from every value.
 std::map<std::string, std::string> far_files() {
-  return {{"p1.txt", sample(normal_sample(20, 100, 1, 11))},
-          {"f1.txt", sample(normal_sample(20, 50, 1, 12))},
-          {"p2.txt", sample(normal_sample(20, 0, 1, 13))},
-          {"b1.txt", sample(mixture_sample(80, {100, 50, 80, 70}, 1, 14))},
-          {"b2.txt", sample(mixture_sample(80, {50, 0, 30, 20}, 1, 15))}};
+  return zel::testing::five_generation_files(
+      {100, 50, 0, {100, 50, 80, 70}, {50, 0, 30, 20}, 1, 20, 80, 11});
 }
 
 const zel::testing::Run& two_gene_run() {
-  static const zel::testing::Run r = zel::testing::run(PROGRAM, two_gene_files(), kInput);
+  static const zel::testing::Run r = zel::testing::run(PROGRAM, two_gene_files(), zel::testing::kFiveAnswers);
   return r;
 }
 
 const zel::testing::Run& far_run() {
-  static const zel::testing::Run r = zel::testing::run(PROGRAM, far_files(), kInput);
+  static const zel::testing::Run r = zel::testing::run(PROGRAM, far_files(), zel::testing::kFiveAnswers);
   return r;
 }
 

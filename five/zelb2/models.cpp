@@ -22,11 +22,6 @@ namespace {
 
 constexpr int kB = five::kBackcrossCapacity;
 
-// Data sum and weight count of mixture class k.
-Moment moment(int n, const float (&w)[4][kB], int k, const float* s) {
-  return {wsum(n, w[k], s), wcount(n, w[k])};
-}
-
 float half(double x) { return static_cast<float>(x / 2); }
 
 // What every model shares: the parents' and F1's means m1, m2, m3, one
@@ -71,14 +66,6 @@ class TwoGene : public em::Fit {
   void Estep_both() {
     mix_b1.Estep(G.nb1, g, G.epb1, G.emb1, v, G.sb1, w4, "B1");
     mix_b2.Estep(G.nb2, g, G.epb2, G.emb2, v, G.sb2, w5, "B2");
-  }
-  // The sums of m1 (P1 and B1 class 0), m2 (F1, B1 class 1, B2 class 0)
-  // and m3 (P2 and B2 class 1).
-  void main_moments(Moment& s1, Moment& s2, Moment& s3) const {
-    s1 = {sum(G.np1, G.sp1) + wsum(G.nb1, w4[0], G.sb1), G.np1 + wcount(G.nb1, w4[0])};
-    s2 = {sum(G.nf1, G.sf1) + wsum(G.nb1, w4[1], G.sb1) + wsum(G.nb2, w5[0], G.sb2),
-          G.nf1 + wcount(G.nb1, w4[1]) + wcount(G.nb2, w5[0])};
-    s3 = {sum(G.np2, G.sp2) + wsum(G.nb2, w5[1], G.sb2), G.np2 + wcount(G.nb2, w5[1])};
   }
   // The squared deviations of P1, F1 and P2, the start of v's running sum.
   double parents_ssq() const {
@@ -177,9 +164,11 @@ class B2 : public FourClass {
   void pass() override {
     Estep_both();
     Moment s1, s2, s3;
-    main_moments(s1, s2, s3);
-    const Moment s41 = moment(G.nb1, w4, 2, G.sb1), s42 = moment(G.nb1, w4, 3, G.sb1);
-    const Moment s51 = moment(G.nb2, w5, 2, G.sb2), s52 = moment(G.nb2, w5, 3, G.sb2);
+    five::parent_moments(w4, w5, s1, s2, s3);
+    const Moment s41 = five::class_moment(G.nb1, w4[2], G.sb1);
+    const Moment s42 = five::class_moment(G.nb1, w4[3], G.sb1);
+    const Moment s51 = five::class_moment(G.nb2, w5[2], G.sb2);
+    const Moment s52 = five::class_moment(G.nb2, w5[3], G.sb2);
     check_weight(s41.n, "m41");
     check_weight(s42.n, "m42");
     check_weight(s51.n, "m51");
@@ -245,11 +234,11 @@ class B2_1 : public FourClass {
   void pass() override {
     Estep_both();
     Moment s[7];
-    main_moments(s[0], s[1], s[2]);
-    s[3] = moment(G.nb1, w4, 2, G.sb1);
-    s[4] = moment(G.nb1, w4, 3, G.sb1);
-    s[5] = moment(G.nb2, w5, 2, G.sb2);
-    s[6] = moment(G.nb2, w5, 3, G.sb2);
+    five::parent_moments(w4, w5, s[0], s[1], s[2]);
+    s[3] = five::class_moment(G.nb1, w4[2], G.sb1);
+    s[4] = five::class_moment(G.nb1, w4[3], G.sb1);
+    s[5] = five::class_moment(G.nb2, w5[2], G.sb2);
+    s[6] = five::class_moment(G.nb2, w5[3], G.sb2);
     float m[7];
     solve_b2_1_impl(s, m);
     m1 = m[0], m2 = m[1], m3 = m[2], m41 = m[3], m42 = m[4], m51 = m[5], m52 = m[6];
@@ -296,9 +285,9 @@ class ThreeClass : public TwoGene {
   void step(void (*solve)(const Moment (&)[5], float (&)[5])) {
     Estep_both();
     Moment s[5];
-    main_moments(s[0], s[1], s[2]);
-    s[3] = moment(G.nb1, w4, 2, G.sb1);
-    s[4] = moment(G.nb2, w5, 2, G.sb2);
+    five::parent_moments(w4, w5, s[0], s[1], s[2]);
+    s[3] = five::class_moment(G.nb1, w4[2], G.sb1);
+    s[4] = five::class_moment(G.nb2, w5[2], G.sb2);
     float m[5];
     solve(s, m);
     m1 = m[0], m2 = m[1], m3 = m[2], m4 = m[3], m5 = m[4];
@@ -493,11 +482,11 @@ class B2_3 : public FourClass {
   void pass() override {
     Estep_both();
     Moment s[7];
-    main_moments(s[0], s[1], s[2]);
-    s[3] = moment(G.nb1, w4, 2, G.sb1);
-    s[4] = moment(G.nb1, w4, 3, G.sb1);
-    s[5] = moment(G.nb2, w5, 2, G.sb2);
-    s[6] = moment(G.nb2, w5, 3, G.sb2);
+    five::parent_moments(w4, w5, s[0], s[1], s[2]);
+    s[3] = five::class_moment(G.nb1, w4[2], G.sb1);
+    s[4] = five::class_moment(G.nb1, w4[3], G.sb1);
+    s[5] = five::class_moment(G.nb2, w5[2], G.sb2);
+    s[6] = five::class_moment(G.nb2, w5[3], G.sb2);
     float m[7];
     solve_b2_3_impl(s, m);
     m1 = m[0], m2 = m[1], m3 = m[2], m41 = m[3], m42 = m[4], m51 = m[5], m52 = m[6];
@@ -602,8 +591,8 @@ class B2_5 : public OneBackcross {
     mix_b2.Estep(G.nb2, 4, G.epb2, G.emb2, v, G.sb2, w5, "B2");
     Moment s[4];
     main_moments(s[0], s[1]);
-    s[2] = moment(G.nb2, w5, 2, G.sb2);
-    s[3] = moment(G.nb2, w5, 3, G.sb2);
+    s[2] = five::class_moment(G.nb2, w5[2], G.sb2);
+    s[3] = five::class_moment(G.nb2, w5[3], G.sb2);
     float m[4];
     solve_b2_5_impl(s, m);
     set_share((s[2].n + s[3].n) / G.nb2);
@@ -673,7 +662,7 @@ class B2_6 : public OneBackcross {
     mix_b2.Estep(G.nb2, 3, G.epb2, G.emb2, v, G.sb2, w5, "B2");
     Moment s[3];
     main_moments(s[0], s[1]);
-    s[2] = moment(G.nb2, w5, 2, G.sb2);
+    s[2] = five::class_moment(G.nb2, w5[2], G.sb2);
     float m[3];
     solve_b2_6_impl(s, m);
     m1 = m2 = m4 = m[0];

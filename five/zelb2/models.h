@@ -28,9 +28,7 @@ using five::StartSet;
 // them. Each takes the data sum and weight count of every mean and returns
 // the means that meet the model's constraints; a class weight of zero or a
 // singular system throws em::FitFailure.
-struct Moment {
-  double sum, n;
-};
+using five::Moment;
 // Means (m1, m2, m3, m41, m42, m51, m52).
 void solve_b2_1(const Moment (&s)[7], float (&m)[7]);
 void solve_b2_3(const Moment (&s)[7], float (&m)[7]);

@@ -23,17 +23,13 @@ using zel::testing::mixture_sample;
 using zel::testing::normal_sample;
 using zel::testing::sample;
 
-const char* const kInput = "p1.txt f1.txt p2.txt b1.txt b2.txt\n";
 
 // Two additive genes, a1 = 4 and a2 = 2, d1 = 1, d2 = 0 about 20, error sd
 // 1: B1 classes P1 (26), F1 (21) and the extra 24 and 23; B2 F1, P2 (14)
 // and the extra 19 and 16.
 std::map<std::string, std::string> two_gene_files() {
-  return {{"p1.txt", sample(normal_sample(40, 26, 1, 11))},
-          {"f1.txt", sample(normal_sample(40, 21, 1, 12))},
-          {"p2.txt", sample(normal_sample(40, 14, 1, 13))},
-          {"b1.txt", sample(mixture_sample(160, {26, 21, 24, 23}, 1, 14))},
-          {"b2.txt", sample(mixture_sample(160, {21, 14, 19, 16}, 1, 15))}};
+  return zel::testing::five_generation_files(
+      {26, 21, 14, {26, 21, 24, 23}, {21, 14, 19, 16}, 1, 40, 160, 11});
 }
 
 // The values after each "=" of a line, in order.
@@ -111,7 +107,7 @@ double share(int fit, const std::vector<double>& p) { return fit >= 7 ? p.back()
 
 class TwoGeneRun : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { run_ = new zel::testing::Run(zel::testing::run(PROGRAM, two_gene_files(), kInput)); }
+  static void SetUpTestSuite() { run_ = new zel::testing::Run(zel::testing::run(PROGRAM, two_gene_files(), zel::testing::kFiveAnswers)); }
   static void TearDownTestSuite() { delete run_; }
   static zel::testing::Run* run_;
 };
@@ -320,7 +316,7 @@ TEST(Zelb2Reference, StartAndFirstPassAndBlocksOfAWorkedCase) {
        {"Model B-2-6:", "max_logL=-225.053253 AIC=458.106506",
         "m1=m2=m4=24.96 m3=18.28 m5=21.62 v= 0.90 r=0.1901", nullptr}},
   };
-  const auto r = zel::testing::run(PROGRAM, files, kInput);
+  const auto r = zel::testing::run(PROGRAM, files, zel::testing::kFiveAnswers);
   ASSERT_EQ(r.status, 0) << r.console;
 
   // The console: "Model X: logL=" L0, then the first "logL=" line.
@@ -376,7 +372,7 @@ TEST(Zelb2Failure, AbandonedFitLeavesTheRunGoing) {
        {"p2.txt", sample(normal_sample(30, 0, 1, 23))},
        {"b1.txt", sample(mixture_sample(80, {40, 20, 33, 27}, 1, 24))},
        {"b2.txt", sample(mixture_sample(80, {20, 0, 13, 7}, 1, 25))}},
-      kInput);
+      zel::testing::kFiveAnswers);
   ASSERT_EQ(r.status, 0) << r.console;
   const auto L = lines(r.results);
   std::vector<std::string> headers;

@@ -8,6 +8,7 @@
 
 #include "capture.h"
 #include "console.h"
+#include "run_program.h"
 #include "zeldraw.h"
 
 namespace {
@@ -24,20 +25,17 @@ Talk talk(const std::string& input, bool no_screen = false) {
   Capture capture(no_screen);
   std::istringstream in(input);
   std::streambuf* keyboard = std::cin.rdbuf(in.rdbuf());
-  std::FILE* sink = std::tmpfile();
-  std::FILE* was = zel::con().sink();
-  zel::con().set_sink(sink);
-  try {
-    zeldraw::dialogue();
-  } catch (const zel::RunStop&) {
-    t.ended_by_input = true;
+  {
+    zel::testing::ConsoleCapture console;
+    try {
+      zeldraw::dialogue();
+    } catch (const zel::RunStop&) {
+      t.ended_by_input = true;
+    }
+    t.out = console.text();
   }
-  zel::con().set_sink(was);
   std::cin.rdbuf(keyboard);
   std::cin.clear();
-  std::rewind(sink);
-  for (int c; (c = std::fgetc(sink)) != EOF;) t.out += static_cast<char>(c);
-  std::fclose(sink);
   t.pages = capture.pages.size();
   t.opens = capture.opens;
   return t;

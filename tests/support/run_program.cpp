@@ -14,16 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include "console.h"
+
 namespace zel::testing {
 
 namespace {
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void write_file(const std::string& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
@@ -32,6 +27,33 @@ void write_file(const std::string& path, const std::string& text) {
 }
 
 }  // namespace
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+ConsoleCapture::ConsoleCapture() : file_(std::tmpfile()), previous_(con().sink()) {
+  if (file_ == nullptr) throw std::runtime_error("cannot make a temporary file");
+  con().set_sink(file_);
+}
+
+ConsoleCapture::~ConsoleCapture() {
+  con().set_sink(previous_);
+  std::fclose(file_);
+}
+
+std::string ConsoleCapture::text() {
+  std::fflush(file_);
+  std::rewind(file_);
+  std::string out;
+  char buf[4096];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, file_)) > 0) out.append(buf, n);
+  return out;
+}
 
 std::string scratch_folder(const std::string& name) {
   static int counter = 0;
@@ -77,6 +99,16 @@ std::string sample(const std::vector<double>& values) {
     text += buf;
   }
   return text;
+}
+
+const char* const kFiveAnswers = "p1.txt f1.txt p2.txt b1.txt b2.txt\n";
+
+std::map<std::string, std::string> five_generation_files(const Cross& c) {
+  return {{"p1.txt", sample(normal_sample(c.parents, c.p1, c.sd, c.seed))},
+          {"f1.txt", sample(normal_sample(c.parents, c.f1, c.sd, c.seed + 1))},
+          {"p2.txt", sample(normal_sample(c.parents, c.p2, c.sd, c.seed + 2))},
+          {"b1.txt", sample(mixture_sample(c.backcrosses, c.b1, c.sd, c.seed + 3))},
+          {"b2.txt", sample(mixture_sample(c.backcrosses, c.b2, c.sd, c.seed + 4))}};
 }
 
 std::vector<double> normal_sample(int n, double mean, double sd, unsigned seed) {

@@ -3,6 +3,7 @@
 // standard input, capturing its console and the zel.txt it leaves.
 #pragma once
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -31,8 +32,42 @@ ProgramRun run_in(const std::string& folder, const std::string& program,
 ProgramRun run(const std::string& program, const std::map<std::string, std::string>& files,
         const std::string& input);
 
+// Takes what the console writes while it lives, then gives the console back
+// its sink.
+class ConsoleCapture {
+ public:
+  ConsoleCapture();
+  ~ConsoleCapture();
+  ConsoleCapture(const ConsoleCapture&) = delete;
+  ConsoleCapture& operator=(const ConsoleCapture&) = delete;
+  std::string text();
+
+ private:
+  std::FILE* file_;
+  std::FILE* previous_;
+};
+
+// The whole file ("" when it is absent).
+std::string read_file(const std::string& path);
+
 // The text split into lines without their line ends.
 std::vector<std::string> lines(const std::string& text);
+
+// The answers to the five-generation prompts, for the files below.
+extern const char* const kFiveAnswers;
+
+// The sample files p1.txt ... b2.txt of one cross: P1, F1 and P2 normal
+// about their means, B1 and B2 equal mixtures of their class means, all
+// with standard deviation sd; generation k (in dialogue order) is drawn with
+// the seed `seed + k`.
+struct Cross {
+  double p1, f1, p2;
+  std::vector<double> b1, b2;
+  double sd;
+  int parents, backcrosses;
+  unsigned seed;
+};
+std::map<std::string, std::string> five_generation_files(const Cross& cross);
 
 // Text of a sample file holding the values, one per line.
 std::string sample(const std::vector<double>& values);
