@@ -58,6 +58,10 @@ class Fit {
   // positive; checked after every pass.
   void estimate(const char* name, const float& value) { estimates_.push_back({name, &value}); }
   void variance(const char* name, const float& value) { variances_.push_back({name, &value}); }
+  // Registers any other value that a pass reads from the pass before it (a
+  // share, a value carried over); with the estimates and variances it is
+  // the whole state of the fit between passes.
+  void carried(const char* name, const float& value) { carried_.push_back({name, &value}); }
 
  private:
   struct Watched {
@@ -65,7 +69,7 @@ class Fit {
     const float* value;
   };
   friend std::string check_estimates(const Fit& fit);
-  std::vector<Watched> estimates_, variances_;
+  std::vector<Watched> estimates_, variances_, carried_;
 };
 
 // Empty when every registered estimate is usable, otherwise the reason.

@@ -5,6 +5,7 @@
 #include "density.h"
 #include "design.h"
 #include "results.h"
+#include "run.h"
 
 namespace zel::five {
 
@@ -46,21 +47,14 @@ void summary() {
 }  // namespace
 
 int run(const Program& program) {
-  try {
-    G.backcross_capacity = program.backcross_capacity;
-    check_results_writable();
+  G.backcross_capacity = program.backcross_capacity;
+  return run_design([&] {
     outdata();
     require_samples(generations());
     statistics(program);
     if (program.writes_summary) summary();
     program.EM(0.0001f);
-    std::fflush(stdout);
-    return 0;
-  } catch (const RunStop& stop) {
-    con() << stop.what() << "\n";
-    std::fflush(stdout);
-    return 1;
-  }
+  });
 }
 
 }  // namespace zel::five

@@ -6,7 +6,7 @@
 #include "console.h"
 #include "design.h"
 #include "estep.h"
-#include "lagrange.h"
+#include "five_lagrange.h"
 #include "skeleton.h"
 
 namespace zel::zelb1 {

@@ -1,4 +1,4 @@
-#include "data_entry.h"
+#include "sample_files.h"
 
 #include <gtest/gtest.h>
 
