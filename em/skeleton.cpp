@@ -8,7 +8,7 @@ namespace zel::em {
 
 int pass_cap = 100000;
 
-std::string check_estimates(const Fit& fit) {
+std::string check_estimates(const Watched& fit) {
   for (const auto& w : fit.estimates_)
     if (!std::isfinite(*w.value)) return std::string(w.name) + " is not a finite number";
   for (const auto& w : fit.variances_) {
@@ -21,10 +21,9 @@ std::string check_estimates(const Fit& fit) {
 namespace {
 
 // The model's header and one line with the reason instead of its fit.
-void abandon(Fit& fit, const std::string& reason) {
-  con() << "\nModel " << fit.label() << " abandoned: " << reason << ".\n";
+void abandon(const std::string& label, const std::string& header, const std::string& reason) {
+  con() << "\nModel " << label << " abandoned: " << reason << ".\n";
   Results in;
-  const std::string header = fit.header();
   in.printf("%s", header.c_str());
   if (header.empty() || header.back() != '\n') in.printf("\n");
   in.printf("Not fitted: %s.\n", reason.c_str());
@@ -39,7 +38,7 @@ void run_em(Fit& fit, float error) {
   con() << fit.start_text() << L0 << "\n";
   std::string reason = check_estimates(fit);
   if (reason.empty() && !std::isfinite(L0)) reason = "the start log-likelihood is not finite";
-  if (!reason.empty()) return abandon(fit, reason);
+  if (!reason.empty()) return abandon(fit.label(), fit.header(), reason);
 
   int iteration = 0;
   double L1 = L0;
@@ -49,17 +48,17 @@ void run_em(Fit& fit, float error) {
     try {
       fit.pass();
     } catch (const FitFailure& failure) {
-      return abandon(fit, failure.what());
+      return abandon(fit.label(), fit.header(), failure.what());
     }
     iteration = iteration + 1;
     con() << "Number of iteration: " << iteration;
     reason = check_estimates(fit);
-    if (!reason.empty()) return abandon(fit, reason);
+    if (!reason.empty()) return abandon(fit.label(), fit.header(), reason);
     L1 = fit.logL();
     con() << "\nlogL=" << L1;
     const double err = std::fabs(L1 - L0);
     con() << " error=" << err << "\n";
-    if (!std::isfinite(L1)) return abandon(fit, "the log-likelihood is not finite");
+    if (!std::isfinite(L1)) return abandon(fit.label(), fit.header(), "the log-likelihood is not finite");
     L0 = L1;
     if (err <= error) break;
     if (iteration >= pass_cap) {
@@ -81,6 +80,22 @@ void run_em(Fit& fit, float error) {
   in.printf("%s", cap_note);
   in.close();
   fit.tests();
+}
+
+bool write_variant(Variant& variant) {
+  std::string reason = check_estimates(variant);
+  const double L = variant.logL();
+  if (reason.empty() && !std::isfinite(L)) reason = "the log-likelihood is not finite";
+  if (!reason.empty()) {
+    abandon(variant.label(), variant.heading(), reason);
+    return false;
+  }
+  Results in;
+  in.printf("%s", variant.heading().c_str());
+  variant.write_block(in, L);
+  in.close();
+  variant.tests();
+  return true;
 }
 
 }  // namespace zel::em

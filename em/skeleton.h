@@ -26,10 +26,32 @@ struct FitFailure : std::runtime_error {
 // Passes after which a fit stops even though it has not met the threshold.
 extern int pass_cap;
 
+// The estimates of a fit or a directly computed model, registered so that
+// they can be checked (and, for a fit, compared from pass to pass).
+class Watched {
+ protected:
+  // Registers an estimate that must stay finite / a variance that must stay
+  // positive; checked after every pass.
+  void estimate(const char* name, const float& value) { estimates_.push_back({name, &value}); }
+  void variance(const char* name, const float& value) { variances_.push_back({name, &value}); }
+  // Registers any other value that a pass reads from the pass before it (a
+  // share, a value carried over); with the estimates and variances it is
+  // the whole state of the fit between passes.
+  void carried(const char* name, const float& value) { carried_.push_back({name, &value}); }
+
+ private:
+  struct Value {
+    const char* name;
+    const float* value;
+  };
+  friend std::string check_estimates(const Watched& fit);
+  std::vector<Value> estimates_, variances_, carried_;
+};
+
 // One fit of one model. A model routine derives from it, keeps its own
 // estimates as members and fills in its own distributions, start values,
 // M-step, lines and tests.
-class Fit {
+class Fit : public Watched {
  public:
   virtual ~Fit() = default;
 
@@ -52,28 +74,35 @@ class Fit {
   virtual void write_block(Results& in, double L1) = 0;
   // One Test line per generation.
   virtual void tests() = 0;
-
- protected:
-  // Registers an estimate that must stay finite / a variance that must stay
-  // positive; checked after every pass.
-  void estimate(const char* name, const float& value) { estimates_.push_back({name, &value}); }
-  void variance(const char* name, const float& value) { variances_.push_back({name, &value}); }
-  // Registers any other value that a pass reads from the pass before it (a
-  // share, a value carried over); with the estimates and variances it is
-  // the whole state of the fit between passes.
-  void carried(const char* name, const float& value) { carried_.push_back({name, &value}); }
-
- private:
-  struct Watched {
-    const char* name;
-    const float* value;
-  };
-  friend std::string check_estimates(const Fit& fit);
-  std::vector<Watched> estimates_, variances_, carried_;
 };
 
+// One variant of a model computed directly from the samples, without
+// passes (model C). Each variant is judged on its own: one that is not
+// usable is written as its heading and the reason, and the next goes on.
+class Variant : public Watched {
+ public:
+  virtual ~Variant() = default;
+  // Names the variant in the console line of an abandoned one, e.g.
+  // "C (same variance)".
+  virtual std::string label() const = 0;
+  // What zel.txt gets before the fit line (the model's header with the
+  // first variant, then the variant's heading).
+  virtual std::string heading() const = 0;
+  // The log-likelihood of the computed values.
+  virtual double logL() const = 0;
+  // The fit line and parameter lines after the heading.
+  virtual void write_block(Results& in, double L) = 0;
+  // One Test line per generation.
+  virtual void tests() = 0;
+};
+
+// Writes one computed variant: heading, lines and Test lines, or heading
+// and "Not fitted: <reason>." when an estimate or the log-likelihood is not
+// usable. Returns whether it was written as fitted.
+bool write_variant(Variant& variant);
+
 // Empty when every registered estimate is usable, otherwise the reason.
-std::string check_estimates(const Fit& fit);
+std::string check_estimates(const Watched& fit);
 
 // Runs one fit from start to Test lines. `error` is the threshold.
 void run_em(Fit& fit, float error);
