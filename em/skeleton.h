@@ -26,6 +26,8 @@ struct FitFailure : std::runtime_error {
 // Passes after which a fit stops even though it has not met the threshold.
 extern int pass_cap;
 
+class CycleCheck;
+
 // The estimates of a fit or a directly computed model, registered so that
 // they can be checked (and, for a fit, compared from pass to pass).
 class Watched {
@@ -36,7 +38,10 @@ class Watched {
   void variance(const char* name, const float& value) { variances_.push_back({name, &value}); }
   // Registers any other value that a pass reads from the pass before it (a
   // share, a value carried over); with the estimates and variances it is
-  // the whole state of the fit between passes.
+  // the whole state of the fit between passes. Two passes that leave the
+  // same bits in all of them are followed by the same passes, so a fit whose
+  // state comes back is stopped as a cycle: what a pass reads and is not
+  // registered would make that stop wrong.
   void carried(const char* name, const float& value) { carried_.push_back({name, &value}); }
 
  private:
@@ -45,6 +50,7 @@ class Watched {
     const float* value;
   };
   friend std::string check_estimates(const Watched& fit);
+  friend class CycleCheck;
   std::vector<Value> estimates_, variances_, carried_;
 };
 
