@@ -112,6 +112,19 @@ inline double wcount(int n, const float* w) {
   for (int j = 0; j < n; ++j) t += w[j];
   return t;
 }
+// Sums of the M-step in floats (the six-generation and F2:3 designs): each
+// term is formed in double and every addition is rounded to the float
+// accumulator, which may already hold a fixed part (count x sample mean).
+inline void add_to(float& s, double term) { s = static_cast<float>(s + term); }
+// s += w[j] x[j], j ascending
+inline void add_wsum(float& s, int n, const float* w, const float* x) {
+  for (int j = 0; j < n; ++j) s = static_cast<float>(s + static_cast<double>(w[j]) * x[j]);
+}
+// N += w[j], j ascending
+inline void add_wcount(float& N, int n, const float* w) {
+  for (int j = 0; j < n; ++j) N = static_cast<float>(N + static_cast<double>(w[j]));
+}
+
 // Running sums of squared deviations, in the order the variance update
 // writes them: generation after generation, value by value, and within a
 // mixture value its classes in order.

@@ -111,6 +111,16 @@ std::map<std::string, std::string> five_generation_files(const Cross& c) {
           {"b2.txt", sample(mixture_sample(c.backcrosses, c.b2, c.sd, c.seed + 4))}};
 }
 
+const char* const kSixAnswers = "p1.txt f1.txt p2.txt b1.txt b2.txt f2.txt\n";
+
+std::map<std::string, std::string> six_generation_files(const Cross& c,
+                                                        const std::vector<double>& f2,
+                                                        int f2_count) {
+  auto files = five_generation_files(c);
+  files["f2.txt"] = sample(mixture_sample(f2_count, f2, c.sd, c.seed + 5));
+  return files;
+}
+
 std::vector<double> normal_sample(int n, double mean, double sd, unsigned seed) {
   return mixture_sample(n, {mean}, sd, seed);
 }

@@ -69,6 +69,15 @@ struct Cross {
 };
 std::map<std::string, std::string> five_generation_files(const Cross& cross);
 
+// The answers to the six-generation prompts: the five files above and f2.txt.
+extern const char* const kSixAnswers;
+// The five files of the cross and f2.txt: `f2_count` values drawn with the
+// seed `seed + 5`, cycling through `f2` (give a class mean twice for a
+// share of 1/2).
+std::map<std::string, std::string> six_generation_files(const Cross& cross,
+                                                        const std::vector<double>& f2,
+                                                        int f2_count);
+
 // Text of a sample file holding the values, one per line.
 std::string sample(const std::vector<double>& values);
 
