@@ -12,6 +12,11 @@ F1 (AaBb) ~ N(20), P2 (aabb) ~ N(14); B1 an equal mixture of 26, 20, 24
 and 22 (AABB, AaBb, AABb, AaBB), B2 of 20, 14, 18 and 16 (AaBb, aabb,
 Aabb, aaBb).
 
+ZELF2B: the two genes of ZELB1 and ZELB2 with the F2 as a sixth
+generation: B1 and B2 as above, F2 a mixture of the nine genotypes,
+1/16 AABB (26), 1/8 AABb (24), 1/16 AAbb (22), 1/8 AaBB (22), 1/4 AaBb
+(20), 1/8 Aabb (18), 1/16 aaBB (18), 1/8 aaBb (16), 1/16 aabb (14).
+
 Fixed seeds, so the files are the same on every run.
 """
 import os
@@ -50,6 +55,22 @@ def two_genes(folder, seed):
     write(folder, "b2.txt", [draw(rng.choice((20, 14, 18, 16))) for _ in range(200)])
 
 
+def two_genes_f2(folder, seed):
+    rng = random.Random(seed)
+    draw = lambda mean: rng.gauss(mean, 1.0)
+    # Genotypic value from the numbers of A and B alleles (0, 1 or 2).
+    value = lambda a, b: 20 + 4 * (a - 1) + 2 * (b - 1)
+    allele = lambda: rng.choice((0, 1))
+    write(folder, "p1.txt", [draw(value(2, 2)) for _ in range(40)])
+    write(folder, "f1.txt", [draw(value(1, 1)) for _ in range(40)])
+    write(folder, "p2.txt", [draw(value(0, 0)) for _ in range(40)])
+    write(folder, "b1.txt", [draw(value(1 + allele(), 1 + allele())) for _ in range(200)])
+    write(folder, "b2.txt", [draw(value(allele(), allele())) for _ in range(200)])
+    write(folder, "f2.txt", [draw(value(allele() + allele(), allele() + allele()))
+                             for _ in range(400)])
+
+
 if __name__ == "__main__":
     one_gene(20261227)
     two_genes("zelb", 7)
+    two_genes_f2("zelf2b", 11)
