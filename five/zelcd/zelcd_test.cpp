@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,7 +30,7 @@ std::map<std::string, std::string> polygene_files(unsigned seed = 5) {
           {"f1.txt", sample(normal_sample(30, 21, 1.2, seed + 1))},
           {"p2.txt", sample(normal_sample(30, 16, 1.2, seed + 2))},
           {"b1.txt", sample(mixture_sample(120, {24, 21}, 1.8, seed + 3))},
-          {"b2.txt", sample(mixture_sample(120, {21, 16}, 1.8, seed + 4))}};
+          {"b2.txt", sample(mixture_sample(100, {21, 16}, 1.8, seed + 4))}};
 }
 
 const zel::testing::Run& polygene_run() {
@@ -172,6 +173,14 @@ TEST(ZelcdResults, BlocksInOrderWithTheirBytesRelationsAndTests) {
     EXPECT_EQ(blocks[0][6 + k], blocks[1][5 + 3 + k]);  // v4, v5
   }
   EXPECT_EQ(r.results.back(), '\n');
+  // C's Test lines: P1, F1 and P2 under v in the first variant and their
+  // own variances in the second; B1 and B2 alike in both.
+  const auto L = lines(r.results);
+  const std::vector<std::string> same(L.begin() + 5, L.begin() + 10),
+      separate(L.begin() + 14, L.begin() + 19);
+  for (int g = 0; g < 3; ++g) EXPECT_NE(same[g], separate[g]) << g;
+  EXPECT_EQ(same[3], separate[3]);
+  EXPECT_EQ(same[4], separate[4]);
 }
 
 // The console part of one model: from its start text to the next model's.
@@ -301,7 +310,13 @@ TEST(ZelcdConsole, TracesStartValuesErrorsAndFinalLines) {
         ++passes;
       }
     EXPECT_GE(passes, 1);
-    // D's parent means are the sample means in every pass.
+    // D's parent means are the sample means in every pass, so its first
+    // pass takes v from divisor N - 1 to N (up to the float one-pass
+    // sample variances the start is made of).
+    if (f == 1) {
+      const double n3 = 90;
+      EXPECT_NEAR(values(L[6])[3], values(L[2])[3] * (n3 - 1) / n3, 2e-4 * values(L[2])[3]);
+    }
     if (f == 1)
       for (const auto& l : L)
         if (l.rfind(" m1=", 0) == 0 || l.rfind("m1=", 0) == 0) {
@@ -321,6 +336,97 @@ TEST(ZelcdConsole, TracesStartValuesErrorsAndFinalLines) {
     const int block = f + 2;
     for (double res : residuals(block, p)) EXPECT_NEAR(res, 0, 1e-4) << labels[f + 1];
   }
+}
+
+// The start log-likelihood of every iterative model, worked out here from
+// the sample files and the printed statistics: it pins each model's start
+// means and variances (C-1's squared deviations about the midpoints, D's
+// 1.5 v, a one-normal backcross's own sample variance).
+TEST(ZelcdConsole, StartLogLikelihoodsFromTheStartValues) {
+  const auto files = polygene_files();
+  std::vector<std::vector<double>> x;
+  for (const char* f : {"p1.txt", "f1.txt", "p2.txt", "b1.txt", "b2.txt"}) {
+    std::vector<double> s;
+    std::istringstream in(files.at(f));
+    for (double v; in >> v;) s.push_back(v);
+    x.push_back(s);
+  }
+  const auto& c = polygene_run().console;
+  static const std::regex stat(R"(Number of samples=[0-9]+  ms=(\S+)  ss=(\S+))");
+  std::vector<double> ms, ss;
+  for (std::sregex_iterator m(c.begin(), c.end(), stat), end; m != end; ++m)
+    ms.push_back(std::stod((*m)[1])), ss.push_back(std::stod((*m)[2]));
+  ASSERT_EQ(ms.size(), 5u);
+  const double n3 = x[0].size() + x[1].size() + x[2].size();
+  const double v = (x[0].size() * ss[0] + x[1].size() * ss[1] + x[2].size() * ss[2]) / (n3 - 1);
+  const double two_pi = 6.2831852;
+  auto normal = [&](const std::vector<double>& s, double m, double var) {
+    double t = 0;
+    for (double y : s) t += -0.5 * std::log(var * two_pi) - (y - m) * (y - m) / (2 * var);
+    return t;
+  };
+  auto mixture = [&](const std::vector<double>& s, double a, double b, double var) {
+    double t = 0;
+    for (double y : s)
+      t += std::log(0.5 * std::exp(-(y - a) * (y - a) / (2 * var)) / std::sqrt(var * two_pi) +
+                    0.5 * std::exp(-(y - b) * (y - b) / (2 * var)) / std::sqrt(var * two_pi));
+    return t;
+  };
+  auto about = [](const std::vector<double>& s, double m) {
+    double t = 0;
+    for (double y : s) t += (y - m) * (y - m);
+    return t / s.size();
+  };
+  const double parents = normal(x[0], ms[0], v) + normal(x[1], ms[1], v) + normal(x[2], ms[2], v);
+  const double m4 = (ms[0] + ms[1]) / 2, m5 = (ms[1] + ms[2]) / 2;
+  const double b1 = mixture(x[3], ms[0], ms[1], 1.5 * v);
+  const double b2 = mixture(x[4], ms[1], ms[2], 1.5 * v);
+  const std::map<std::string, double> want = {
+      {"C-1", parents + normal(x[3], m4, about(x[3], m4)) + normal(x[4], m5, about(x[4], m5))},
+      {"D", parents + b1 + b2},
+      {"D-1", parents + b1 + b2},
+      {"D-2", parents + normal(x[3], ms[0], ss[3]) + b2},
+      {"D-3", parents + b1 + normal(x[4], ms[2], ss[4])},
+      {"D-4", parents + b1 +
+                  mixture(x[4], 0.5 * ms[0] + 0.5 * ms[2], -0.5 * ms[0] + ms[1] + 0.5 * ms[2],
+                          1.5 * v)}};
+  for (const auto& [model, L0] : want) {
+    const std::string text = "\nModel " + model + ": logL=";
+    const auto at = c.find(text);
+    ASSERT_NE(at, std::string::npos) << model;
+    EXPECT_NEAR(std::stod(c.substr(at + text.size())), L0, 2e-3) << model;
+  }
+
+  // D's first pass from those start values: posteriors under each
+  // backcross's own variance, class means, v over P1, F1 and P2 with
+  // divisor N, and v4, v5 over the backcross sizes; its log-likelihood.
+  auto pd = [&](double y, double m, double var) {
+    return std::exp(-(y - m) * (y - m) / (2 * var)) / std::sqrt(var * two_pi);
+  };
+  auto pass = [&](const std::vector<double>& s, double a, double b, double var, double& a1,
+                  double& b1, double& v1) {
+    double sa = 0, na = 0, sb = 0, nb = 0;
+    std::vector<double> w(s.size());
+    for (std::size_t j = 0; j < s.size(); ++j) {
+      w[j] = pd(s[j], a, var) / (pd(s[j], a, var) + pd(s[j], b, var));
+      sa += w[j] * s[j], na += w[j], sb += (1 - w[j]) * s[j], nb += 1 - w[j];
+    }
+    a1 = sa / na, b1 = sb / nb;
+    double q = 0;
+    for (std::size_t j = 0; j < s.size(); ++j)
+      q += w[j] * (s[j] - a1) * (s[j] - a1) + (1 - w[j]) * (s[j] - b1) * (s[j] - b1);
+    v1 = q / s.size();
+  };
+  double m41, m42, m51, m52, v4, v5;
+  pass(x[3], ms[0], ms[1], 1.5 * v, m41, m42, v4);
+  pass(x[4], ms[1], ms[2], 1.5 * v, m51, m52, v5);
+  const double v1 = (x[0].size() * ss[0] + x[1].size() * ss[1] + x[2].size() * ss[2]) / n3;
+  const double L1 = normal(x[0], ms[0], v1) + normal(x[1], ms[1], v1) + normal(x[2], ms[2], v1) +
+                    mixture(x[3], m41, m42, v4) + mixture(x[4], m51, m52, v5);
+  const std::string d = c.substr(c.find("\nModel D: logL="));
+  const auto at = d.find("\nlogL=");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NEAR(std::stod(d.substr(at + 6)), L1, 2e-3);
 }
 
 // A B1 file longer than ZELCD's capacity: its first 400 values are used,
