@@ -17,6 +17,13 @@ generation: B1 and B2 as above, F2 a mixture of the nine genotypes,
 1/16 AABB (26), 1/8 AABb (24), 1/16 AAbb (22), 1/8 AaBB (22), 1/4 AaBb
 (20), 1/8 Aabb (18), 1/16 aaBB (18), 1/8 aaBb (16), 1/16 aabb (14).
 
+ZELCD: one additive-dominant major gene with polygenes, midparent 20,
+a = 4, d = 1, normal error with standard deviation 1.2 in every
+generation; the polygenes segregate in the backcrosses and add a
+variance of 2 there: P1 ~ N(24), F1 ~ N(21), P2 ~ N(16) with variance
+1.44; B1 an equal mixture of 24 and 21, B2 of 21 and 16, each class with
+variance 3.44.
+
 Fixed seeds, so the files are the same on every run.
 """
 import os
@@ -70,7 +77,20 @@ def two_genes_f2(folder, seed):
                              for _ in range(400)])
 
 
+def one_gene_polygenes(seed):
+    rng = random.Random(seed)
+    m, a, d, sd, polygenic = 20.0, 4.0, 1.0, 1.2, 2.0
+    p1, f1, p2 = m + a, m + d, m - a
+    sdb = (sd * sd + polygenic) ** 0.5
+    write("zelcd", "p1.txt", [rng.gauss(p1, sd) for _ in range(60)])
+    write("zelcd", "f1.txt", [rng.gauss(f1, sd) for _ in range(60)])
+    write("zelcd", "p2.txt", [rng.gauss(p2, sd) for _ in range(60)])
+    write("zelcd", "b1.txt", [rng.gauss(rng.choice((p1, f1)), sdb) for _ in range(300)])
+    write("zelcd", "b2.txt", [rng.gauss(rng.choice((f1, p2)), sdb) for _ in range(300)])
+
+
 if __name__ == "__main__":
     one_gene(20261227)
     two_genes("zelb", 7)
     two_genes_f2("zelf2b", 11)
+    one_gene_polygenes(31)
