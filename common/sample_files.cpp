@@ -1,5 +1,10 @@
 #include "sample_files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -32,45 +37,81 @@ bool is_decimal_number(const std::string& t) {
   return i == t.size();
 }
 
-std::string quoted(const std::string& token) {
-  const std::size_t shown = 40;
-  return "\"" + (token.size() > shown ? token.substr(0, shown) + "..." : token) + "\"";
+// The token as a message quotes it: its first 40 bytes, control and other
+// bytes shown as \xNN.
+std::string quoted(const char* token, std::size_t length, bool more) {
+  const std::size_t shown_bytes = 40;
+  const bool cut = more || length > shown_bytes;
+  return "\"" + shown(std::string(token, std::min(length, shown_bytes))) + (cut ? "..." : "") +
+         "\"";
 }
+
+// The bytes of one source, one at a time, through a fixed buffer.
+class Bytes {
+ public:
+  explicit Bytes(const ByteSource& source) : source_(source) {}
+  int next() {
+    if (at_ == have_) {
+      if (ended_) return EOF;
+      have_ = source_(buffer_, sizeof buffer_);
+      at_ = 0;
+      if (have_ == 0) {
+        ended_ = true;
+        return EOF;
+      }
+    }
+    return static_cast<unsigned char>(buffer_[at_++]);
+  }
+
+ private:
+  const ByteSource& source_;
+  char buffer_[4096];
+  std::size_t have_ = 0, at_ = 0;
+  bool ended_ = false;
+};
+
+bool is_space(int c) { return c != EOF && std::isspace(c) != 0; }
 
 }  // namespace
 
-SampleFile read_sample_file(const std::string& name, int capacity) {
-  std::FILE* file = std::fopen(name.c_str(), "r");
-  if (file == nullptr) throw RunStop("Cannot open input file.");
-  std::string text;
-  char buffer[4096];
-  std::size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, n);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) throw RunStop("Cannot open input file.");
-
+SampleFile read_sample(const ByteSource& source, const std::string& name, int capacity) {
+  Bytes bytes(source);
   SampleFile sample;
-  int position = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (std::isspace(static_cast<unsigned char>(text[i]))) {
-      ++i;
-      continue;
-    }
-    std::size_t end = i;
-    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
-    const std::string token = text.substr(i, end - i);
-    i = end;
+  long long position = 0;
+  char token[kMaxToken];
+  std::size_t length = 0;
+
+  // Some editors begin a UTF-8 file with a byte-order mark: skipped there,
+  // and only there. Bytes that merely begin like one start the first token.
+  static const unsigned char kMark[3] = {0xEF, 0xBB, 0xBF};
+  int c = bytes.next();
+  while (length < 3 && c == kMark[length]) {
+    token[length++] = static_cast<char>(c);
+    c = bytes.next();
+  }
+  if (length == 3) length = 0;
+
+  for (;;) {
+    if (length == 0)
+      while (is_space(c)) c = bytes.next();
+    if (c == EOF && length == 0) break;
     ++position;
-    auto reject = [&](const char* why) {
-      return RunStop("File " + name + ", value " + std::to_string(position) + ": " +
-                     quoted(token) + why);
+    auto reject = [&](const char* why, bool more) {
+      return RunStop("File " + shown(name) + ", value " + std::to_string(position) + ": " +
+                     quoted(token, length, more) + why);
     };
-    if (!is_decimal_number(token)) throw reject(" is not a decimal number.");
-    const float value = std::strtof(token.c_str(), nullptr);
-    if (std::isinf(value)) throw reject(" is too large.");
-    if (static_cast<int>(sample.values.size()) < capacity)
+    while (c != EOF && !is_space(c)) {
+      // The 101st character is the last one read of such a token.
+      if (length == kMaxToken) throw reject(" is too long to be a number.", true);
+      token[length++] = static_cast<char>(c);
+      c = bytes.next();
+    }
+    const std::string text(token, length);
+    if (!is_decimal_number(text)) throw reject(" is not a decimal number.", false);
+    const float value = std::strtof(text.c_str(), nullptr);
+    if (std::isinf(value)) throw reject(" is too large.", false);
+    length = 0;
+    if (static_cast<long long>(sample.values.size()) < capacity)
       sample.values.push_back(value);
     else
       ++sample.ignored;
@@ -78,11 +119,37 @@ SampleFile read_sample_file(const std::string& name, int capacity) {
   return sample;
 }
 
+SampleFile read_sample_file(const std::string& name, int capacity) {
+  // A name with a NUL byte would open the file named by its first part.
+  if (name.find('\0') != std::string::npos) throw RunStop("Cannot open input file.");
+  const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw RunStop("Cannot open input file.");
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  // read(), not fread(): fread waits for a full buffer, and a pipe whose
+  // writer stays open would then never give its first token. A folder opens
+  // but cannot be read: counted as unopenable too.
+  return read_sample(
+      [fd](char* buffer, std::size_t size) {
+        ssize_t n;
+        do n = ::read(fd, buffer, size);
+        while (n < 0 && errno == EINTR);
+        if (n < 0) throw RunStop("Cannot open input file.");
+        return static_cast<std::size_t>(n);
+      },
+      name, capacity);
+}
+
 void read_generations(const std::vector<Generation>& generations, int first_number) {
   con().clear_screen();
   for (const Generation& g : generations) {
     con() << "Data file name(" << g.label << "):";
-    const std::string name = con().read_word();
+    const std::string name = con().read_word(kWordLimit);
+    if (name.size() > kWordLimit)
+      throw RunStop(std::string("The file name for ") + g.label + " is longer than " +
+                    std::to_string(kWordLimit) + " characters.");
     const SampleFile sample = read_sample_file(name, g.capacity);
     int i = 0;
     for (float value : sample.values) {
@@ -92,8 +159,8 @@ void read_generations(const std::vector<Generation>& generations, int first_numb
     }
     *g.count = i;
     if (sample.ignored > 0)
-      con() << "Only the first " << g.capacity << " values of " << name << " are used; "
-            << sample.ignored << (sample.ignored == 1 ? " value was" : " values were")
+      con() << "Only the first " << g.capacity << " values of " << shown(name)
+            << " are used; " << std::to_string(sample.ignored) << (sample.ignored == 1 ? " value was" : " values were")
             << " ignored.\n";
   }
 }

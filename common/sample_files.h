@@ -2,6 +2,8 @@
 // generation, every value of the file read and echoed.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,16 +20,31 @@ struct Generation {
 
 struct SampleFile {
   std::vector<float> values;  // at most the capacity
-  int ignored = 0;            // values beyond the capacity
+  long long ignored = 0;      // values beyond the capacity
 };
 
-// Reads a sample file: decimal numbers separated by white space. Every
-// token must be a whole decimal number; anything else rejects the file
-// (RunStop naming the file and the token's position).
+// The longest token the reader takes for a number; a longer one is
+// rejected as soon as its 101st character is read.
+constexpr std::size_t kMaxToken = 100;
+
+// Where the bytes of a sample file come from: fills `buffer` with at most
+// `size` bytes and returns how many, 0 at the end. It may throw RunStop.
+using ByteSource = std::function<std::size_t(char* buffer, std::size_t size)>;
+
+// Reads a sample file: decimal numbers separated by white space, read as a
+// stream, so memory stays bounded by the capacity and one token whatever
+// the file's size. A UTF-8 byte-order mark at the very start is skipped.
+// Every token must be a whole decimal number of at most kMaxToken
+// characters; anything else rejects the file (RunStop naming the file and
+// the token's position). Values beyond the capacity are checked and
+// counted, not stored.
 SampleFile read_sample_file(const std::string& name, int capacity);
+// The same over any source of bytes; `name` is only for the messages.
+SampleFile read_sample(const ByteSource& source, const std::string& name, int capacity);
 
 // Prompts for and reads each generation in order, echoing every value
-// numbered from `first_number`. A file that cannot be opened ends the run.
+// numbered from `first_number`. A file that cannot be opened ends the run,
+// and so does a file name longer than the system allows.
 void read_generations(const std::vector<Generation>& generations, int first_number);
 
 // Stops the run, naming the generation, if one has fewer than 3 values.

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -86,11 +89,63 @@ void Console::clear_screen() {
   if (sink_ == stdout && isatty(STDOUT_FILENO)) *this << "\x1b[2J\x1b[H";
 }
 
-std::string Console::read_word() {
+std::string shown(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (const char c : text) {
+    const unsigned char b = static_cast<unsigned char>(c);
+    if (b >= 0x20 && b < 0x7f) {
+      out += c;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      out += hex;
+    }
+  }
+  return out;
+}
+
+std::string Console::read_word(std::size_t limit) {
   if (sink_ != nullptr) std::fflush(sink_);
+  std::streambuf* in = std::cin.rdbuf();
+  const auto end = std::char_traits<char>::eof();
+  auto space = [](int c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  int c = in->sgetc();
+  while (c != end && space(c)) c = in->snextc();
+  if (c == end) {
+    std::cin.setstate(std::ios::eofbit | std::ios::failbit);
+    throw RunStop("End of input: the run stops.");
+  }
   std::string word;
-  if (!(std::cin >> word)) throw RunStop("End of input: the run stops.");
+  while (c != end && !space(c) && word.size() <= limit) {
+    word += static_cast<char>(c);
+    c = in->snextc();
+  }
+  // The rest of an over-long word is dropped, however long, but not kept.
+  std::size_t dropped = 0;
+  while (c != end && !space(c)) {
+    if (++dropped > kEndlessWord)
+      throw RunStop("The input holds a word of more than " + std::to_string(kEndlessWord) +
+                    " characters: the run stops.");
+    c = in->snextc();
+  }
+  if (c == end) std::cin.setstate(std::ios::eofbit);
   return word;
+}
+
+bool Console::read_integer(int& value) {
+  // No int needs more than a sign and 10 digits; leading zeros aside, a
+  // longer word is no choice anybody typed.
+  const std::size_t limit = 40;
+  const std::string word = read_word(limit);
+  if (word.size() > limit) return false;
+  errno = 0;
+  char* end = nullptr;
+  const long v = std::strtol(word.c_str(), &end, 10);
+  if (end == word.c_str() || *end != '\0' || errno == ERANGE || v < INT_MIN || v > INT_MAX)
+    return false;
+  value = static_cast<int>(v);
+  return true;
 }
 
 Console& con() {

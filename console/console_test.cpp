@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -58,6 +62,89 @@ TEST(Console, StreamAndFormattedPrintShareOneSinkInOrder) {
   std::fread(buf, 1, sizeof buf - 1, f);
   std::fclose(f);
   EXPECT_STREQ(buf, "a=2.5 n=3  1.00|\n");
+}
+
+// Answers the keyboard would give, from a string.
+class Keyboard {
+ public:
+  explicit Keyboard(const std::string& text) : in_(text), old_(std::cin.rdbuf(in_.rdbuf())) {}
+  ~Keyboard() {
+    std::cin.rdbuf(old_);
+    std::cin.clear();
+  }
+
+ private:
+  std::istringstream in_;
+  std::streambuf* old_;
+};
+
+std::string stop_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const zel::RunStop& stop) {
+    return stop.what();
+  }
+  return "";
+}
+
+TEST(ReadWord, WordsAreBoundedAndTheRestOfALongOneIsDropped) {
+  zel::Console c;
+  c.set_sink(nullptr);
+  Keyboard k("  abc\tdef\r\n" + std::string(5000, 'n') + " 12\n");
+  EXPECT_EQ(c.read_word(), "abc");
+  EXPECT_EQ(c.read_word(3), "def");
+  EXPECT_EQ(c.read_word(), std::string(zel::kWordLimit + 1, 'n'));
+  EXPECT_EQ(c.read_word(), "12");
+  EXPECT_EQ(stop_of([&] { c.read_word(); }), "End of input: the run stops.");
+}
+
+// /dev/zero or a binary file as the keyboard: a word without end stops the
+// run instead of filling memory or reading for ever.
+TEST(ReadWord, AWordWithoutEndStopsTheRun) {
+  zel::Console c;
+  c.set_sink(nullptr);
+  Keyboard k(std::string(zel::kEndlessWord + zel::kWordLimit + 2, '\0'));
+  EXPECT_EQ(stop_of([&] { c.read_word(); }),
+            "The input holds a word of more than 1048576 characters: the run stops.");
+}
+
+TEST(ReadInteger, OnlyAWholeIntegerOfSensibleLengthIsOne) {
+  const struct {
+    std::string word;
+    bool ok;
+    int value;
+  } cases[] = {
+      {"7", true, 7},
+      {"-12", true, -12},
+      {"0010", true, 10},
+      {"2147483647", true, 2147483647},
+      {"2147483648", false, 0},
+      {"99999999999", false, 0},
+      {"2.5", false, 0},
+      {"1abc", false, 0},
+      {"-", false, 0},
+      {std::string(40, '0'), true, 0},
+      {std::string(40, '0') + "1", false, 0},  // over-long, though its value is 1
+      {std::string(100000, '1'), false, 0},
+  };
+  zel::Console c;
+  c.set_sink(nullptr);
+  for (const auto& kase : cases) {
+    Keyboard k(kase.word + " 5\n");
+    int value = -99;
+    EXPECT_EQ(c.read_integer(value), kase.ok) << kase.word.substr(0, 50);
+    if (kase.ok) {
+      EXPECT_EQ(value, kase.value);
+    }
+    EXPECT_TRUE(c.read_integer(value));  // the next word is read whole
+    EXPECT_EQ(value, 5);
+  }
+}
+
+TEST(Shown, BytesOutsidePrintableAsciiAreEscaped) {
+  EXPECT_EQ(zel::shown("p1.txt"), "p1.txt");
+  EXPECT_EQ(zel::shown(std::string("a\0\x1b[2J\x7f\xff b\\", 11)),
+            "a\\x00\\x1B[2J\\x7F\\xFF b\\");
 }
 
 }  // namespace

@@ -1,7 +1,5 @@
 #include "zeldraw.h"
 
-#include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -30,16 +28,11 @@ float mix_p[30], mix_m[30], mix_s[30];
 namespace {
 
 // Only a whole integer token is a choice; anything else (a word, a fraction,
-// a number beyond int) comes back as -1, which the dialogue calls invalid.
+// a number beyond int, an over-long word) comes back as -1, which the
+// dialogue calls invalid.
 int read_choice() {
-  const std::string word = zel::con().read_word();
-  errno = 0;
-  char* end = nullptr;
-  const long value = std::strtol(word.c_str(), &end, 10);
-  if (end == word.c_str() || *end != '\0' || errno == ERANGE || value < INT_MIN ||
-      value > INT_MAX)
-    return -1;
-  return static_cast<int>(value);
+  int value;
+  return zel::con().read_integer(value) ? value : -1;
 }
 
 void set_geometry() {

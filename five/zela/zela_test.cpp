@@ -177,6 +177,17 @@ TEST(Zela, RunsThatStopOnBadInput) {
        "The B1 sample has 2 values; at least 3 are needed.\n"},
       {"empty", with("f1.txt", ""), kFiveAnswers, "The F1 sample has 0 values; at least 3 are needed.\n"},
       {"end of input", files, "p1.txt f1.txt\n", "End of input: the run stops.\n"},
+      {"a device as a sample file", files, "p1.txt /dev/zero\n",
+       "File /dev/zero, value 1: \"" + [] {
+         std::string t;
+         for (int i = 0; i < 40; ++i) t += "\\x00";
+         return t;
+       }() + "...\" is too long to be a number.\n"},
+      {"binary bytes", with("p2.txt", "1 2 \x1b]0;x\x07\n"), kFiveAnswers,
+       "File p2.txt, value 3: \"\\x1B]0;x\\x07\" is not a decimal number.\n"},
+      {"a file name beyond the system's limit", files,
+       "p1.txt " + std::string(5000, 'f') + " p2.txt b1.txt b2.txt\n",
+       "The file name for F1 is longer than 4095 characters.\n"},
   };
   for (const Case& c : cases) {
     const ProgramRun r = run(PROGRAM, c.files, c.input);
@@ -192,6 +203,20 @@ TEST(Zela, RunsThatStopOnBadInput) {
   EXPECT_EQ(r.console.find("Data file name(P2):"), std::string::npos);
   EXPECT_NE(r.console.find("sample of P1="), std::string::npos);
   EXPECT_NE(std::system(("test -e '" + r.folder + "/zel.txt'").c_str()), 0);
+
+  // /dev/zero as the keyboard: one word without end.
+  const std::string out = ::testing::TempDir() + "zela_dev_zero.txt";
+  EXPECT_EQ(std::system(("cd '" + r.folder + "' && timeout 20 " + PROGRAM + " < /dev/zero > '" +
+                         out + "'; test $? -eq 1")
+                            .c_str()),
+            0);
+  EXPECT_NE(read_file(out).find("Data file name(P1):The input holds a word of more than 1048576 characters: the run stops.\n"),
+            std::string::npos);
+
+  // A byte-order mark before the first value reads as any file.
+  const ProgramRun bom = run(PROGRAM, with("p1.txt", "\xEF\xBB\xBF" + files.at("p1.txt")), kFiveAnswers);
+  EXPECT_EQ(bom.status, 0);
+  EXPECT_EQ(bom.results, run(PROGRAM, files, kFiveAnswers).results);
 
   // A run that stops keeps an earlier run's results as they were.
   const ProgramRun good = run(PROGRAM, files, kFiveAnswers);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <sstream>
 
@@ -51,8 +52,9 @@ TEST(Dialogue, ZeroAtOnceNeverEntersGraphics) {
 }
 
 TEST(Dialogue, AnythingButAWholeChoiceIsInvalid) {
-  for (const char* answer : {"4", "-1", "12", "abc", "2.5", "1abc", "99999999999", "-"}) {
-    const Talk t = talk(std::string(answer) + "\n0\n");
+  for (const std::string& answer : {std::string("4"), std::string("-1"), std::string("12"), std::string("abc"), std::string("2.5"), std::string("1abc"), std::string("99999999999"), std::string("-"),
+                                   std::string(100, '0') + "1", std::string(9000, '\x01')}) {
+    const Talk t = talk(answer + "\n0\n");
     EXPECT_EQ(t.out, P1 + "Invalid choice\n" + P2) << answer;
     EXPECT_EQ(t.opens, 0) << answer;
     EXPECT_FALSE(t.ended_by_input) << answer;
@@ -110,6 +112,14 @@ TEST(Program, RunsItsDialogueWithoutADisplay) {
     EXPECT_EQ(run.out, c.out) << c.input;
     EXPECT_EQ(run.status, c.status) << c.input;
   }
+  // /dev/zero as the keyboard: one word without end, which stops the run.
+  const std::string out = ::testing::TempDir() + "zeldraw_dev_zero.txt";
+  EXPECT_EQ(std::system(("env -u DISPLAY timeout 20 " ZELDRAW_BIN " < /dev/zero > '" + out +
+                         "'; test $? -eq 1")
+                            .c_str()),
+            0);
+  EXPECT_EQ(zel::testing::read_file(out),
+            P1 + "\nThe input holds a word of more than 1048576 characters: the run stops.\n");
 }
 
 }  // namespace
