@@ -3,7 +3,7 @@
 set -eu
 
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-PACKAGES="cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libpng-dev xvfb"
+PACKAGES="cmake make g++ libgtest-dev libgmock-dev libbenchmark-dev libx11-dev libpng-dev xvfb clang libclang-rt-14-dev"
 
 install_packages() {
   local missing=""
