@@ -24,6 +24,13 @@ variance of 2 there: P1 ~ N(24), F1 ~ N(21), P2 ~ N(16) with variance
 1.44; B1 an equal mixture of 24 and 21, B2 of 21 and 16, each class with
 variance 3.44.
 
+ZELF2D: one additive-dominant major gene with a polygenic background,
+midparent 20, a = 3, d = 1, environmental standard deviation 1: P1 ~
+N(23, 1), F1 ~ N(21, 1), P2 ~ N(17, 1); the segregating generations add a
+polygenic variance to each class, 0.75 in B1 and B2 and 1.5 in F2: B1 an
+equal mixture of 23 and 21, B2 of 21 and 17, F2 of 23, 21 and 17 in the
+proportions 1/4, 1/2, 1/4.
+
 Fixed seeds, so the files are the same on every run.
 """
 import os
@@ -89,8 +96,24 @@ def one_gene_polygenes(seed):
     write("zelcd", "b2.txt", [rng.gauss(rng.choice((f1, p2)), sdb) for _ in range(300)])
 
 
+def six_generation_polygenes(seed):
+    rng = random.Random(seed)
+    m, a, d = 20.0, 3.0, 1.0
+    p1, f1, p2 = m + a, m + d, m - a
+    e = 1.0
+    bc = (e * e + 0.75) ** 0.5
+    f2 = (e * e + 1.5) ** 0.5
+    write("zelf2d", "p1.txt", [rng.gauss(p1, e) for _ in range(60)])
+    write("zelf2d", "f1.txt", [rng.gauss(f1, e) for _ in range(60)])
+    write("zelf2d", "p2.txt", [rng.gauss(p2, e) for _ in range(60)])
+    write("zelf2d", "b1.txt", [rng.gauss(rng.choice((p1, f1)), bc) for _ in range(200)])
+    write("zelf2d", "b2.txt", [rng.gauss(rng.choice((f1, p2)), bc) for _ in range(200)])
+    write("zelf2d", "f2.txt", [rng.gauss(rng.choice((p1, f1, f1, p2)), f2) for _ in range(300)])
+
+
 if __name__ == "__main__":
     one_gene(20261227)
     two_genes("zelb", 7)
     two_genes_f2("zelf2b", 11)
     one_gene_polygenes(31)
+    six_generation_polygenes(31)
