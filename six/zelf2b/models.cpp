@@ -115,8 +115,8 @@ class NineClass : public TwoGene {
     for (int g = 0; g < 9; ++g) estimate(names[g], m[g]);
   }
 
-  // Unconstrained, whatever the model: the constrained models meet their
-  // constraints from the first M-step on.
+  // The same start in all three models, off the constraints of B-1-2 and
+  // B-1-3: their first M-step moves the means onto them.
   void start() override {
     m1 = G.mp1;
     m2 = G.mf1;

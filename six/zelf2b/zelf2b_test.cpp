@@ -187,6 +187,51 @@ std::map<std::string, double> values(const std::vector<std::string>& ls) {
   return out;
 }
 
+// The two-gene fixture worked through by an independent implementation of
+// the six models (float class sums, the written-out Lagrange systems, the
+// same order of every sum): start log-likelihood, passes and block lines.
+TEST(Zelf2bResults, FixtureAsAnIndependentComputationGivesIt) {
+  struct Case {
+    const char* label;
+    const char* start;
+    int passes;
+    std::vector<std::string> block;
+  } cases[] = {
+      {"B-1-1", "-1006.642622", 26,
+       {"max_logL=-862.872597 AIC=1745.745194", "m1=26.15 m2=19.89 m3=13.98 m41=23.72 m42=21.38",
+        "m51=18.03 m52=15.83 m61=22.23 m62=17.45 v=1.01"}},
+      {"B-1-2", "-1006.642622", 26,
+       {"max_logL=-864.652639 AIC=1741.305277", "m1=26.08 m2=19.87 m3=13.96 m41=24.08 m42=21.86",
+        "m51=18.01 m52=15.83 m61=22.22 m62=17.82 v=1.03"}},
+      {"B-1-3", "-1006.642622", 26,
+       {"max_logL=-865.013490 AIC=1738.026979", "m1=26.02 m2=19.96 m3=13.91 m41=24.09 m42=21.89",
+        "m51=18.03 m52=15.84 m61=22.16 m62=17.77 v=1.03"}},
+      {"B-1-4", "-879.534434", 16,
+       {"max_logL=-873.783513 AIC=1753.567026", "m1=25.97 m2=19.99 m3=14.00 m41=m42=22.98",
+        "m51=m52=17.00 m61=m62=m2=19.99 v=1.37"}},
+      {"B-1-5", "-984.40053", 29,
+       {"max_logL=-960.773707 AIC=1929.547414", "m1=m2=m41=m42=22.24 m51=m62=18.18",
+        "m52=m61=18.20 m3=14.14 v=6.17"}},
+      {"B-1-6", "-980.335825", 11,
+       {"max_logL=-960.773519 AIC=1927.547038", "m1=m2=m41=m42=22.24 m51=m52=m61=m62=18.19 m3=14.14 v=6.17"}},
+  };
+  const auto& r = two_gene_run();
+  const auto got = lines(r.results);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const auto fit = console_fit(r.console, c.label);
+    ASSERT_FALSE(fit.empty());
+    EXPECT_EQ(fit[0], std::string("Model ") + c.label + ": logL=" + c.start);
+    int passes = 0;
+    for (const auto& l : fit) passes += l.rfind("Number of iteration: ", 0) == 0;
+    EXPECT_EQ(passes, c.passes);
+    std::size_t i = 0;
+    while (i < got.size() && got[i] != std::string("Model ") + c.label + ":") ++i;
+    ASSERT_LT(i + c.block.size(), got.size());
+    for (std::size_t k = 0; k < c.block.size(); ++k) EXPECT_EQ(got[i + 1 + k], c.block[k]);
+  }
+}
+
 // The pass lines are the file's lines, except in B-1-4: one console line.
 TEST(Zelf2bConsole, ParameterLinesOfEveryPass) {
   const auto& console = two_gene_run().console;
