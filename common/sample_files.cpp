@@ -150,6 +150,7 @@ void read_generations(const std::vector<Generation>& generations, int first_numb
     if (name.size() > kWordLimit)
       throw RunStop(std::string("The file name for ") + g.label + " is longer than " +
                     std::to_string(kWordLimit) + " characters.");
+    if (g.after_name) g.after_name();
     const SampleFile sample = read_sample_file(name, g.capacity);
     int i = 0;
     for (float value : sample.values) {

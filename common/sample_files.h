@@ -16,6 +16,9 @@ struct Generation {
   float* values;
   int* count;
   int capacity;
+  // Asked after the file name is read and before the file is opened (the
+  // family size of the F2:3 family means); none for most generations.
+  std::function<void()> after_name = nullptr;
 };
 
 struct SampleFile {

@@ -121,6 +121,28 @@ std::map<std::string, std::string> six_generation_files(const Cross& c,
   return files;
 }
 
+std::string f23_answers(const std::string& family_size) {
+  return "p1.txt f1.txt p2.txt f2.txt f3.txt " + family_size + "\n";
+}
+
+std::map<std::string, std::string> f23_files(const Cross& c, const std::vector<double>& f2,
+                                             int f2_count,
+                                             const std::vector<std::pair<double, double>>& f3,
+                                             int f3_count) {
+  std::vector<double> means;
+  for (const auto& k : f3) means.push_back(k.first);
+  std::vector<double> f3_values = mixture_sample(f3_count, means, 1, c.seed + 4);
+  for (int i = 0; i < f3_count; ++i) {
+    const auto& k = f3[i % f3.size()];
+    f3_values[i] = k.first + (f3_values[i] - k.first) * k.second;
+  }
+  return {{"p1.txt", sample(normal_sample(c.parents, c.p1, c.sd, c.seed))},
+          {"f1.txt", sample(normal_sample(c.parents, c.f1, c.sd, c.seed + 1))},
+          {"p2.txt", sample(normal_sample(c.parents, c.p2, c.sd, c.seed + 2))},
+          {"f2.txt", sample(mixture_sample(f2_count, f2, c.sd, c.seed + 3))},
+          {"f3.txt", sample(f3_values)}};
+}
+
 std::vector<double> normal_sample(int n, double mean, double sd, unsigned seed) {
   return mixture_sample(n, {mean}, sd, seed);
 }

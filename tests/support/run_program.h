@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zel::testing {
@@ -77,6 +78,19 @@ extern const char* const kSixAnswers;
 std::map<std::string, std::string> six_generation_files(const Cross& cross,
                                                         const std::vector<double>& f2,
                                                         int f2_count);
+
+// The answers to the F2:3 prompts: the files p1.txt, f1.txt, p2.txt, f2.txt,
+// f3.txt and, after f3.txt, the family size as typed.
+std::string f23_answers(const std::string& family_size = "10");
+// The P1, F1 and P2 files of the cross, f2.txt with `f2_count` values drawn
+// with the seed `seed + 3`, cycling through the class means `f2` (standard
+// deviation sd), and f3.txt with `f3_count` family means drawn with the seed
+// `seed + 4`, cycling through the classes `f3`, each a mean and its
+// standard deviation.
+std::map<std::string, std::string> f23_files(const Cross& cross, const std::vector<double>& f2,
+                                             int f2_count,
+                                             const std::vector<std::pair<double, double>>& f3,
+                                             int f3_count);
 
 // Text of a sample file holding the values, one per line.
 std::string sample(const std::vector<double>& values);
