@@ -31,6 +31,10 @@ polygenic variance to each class, 0.75 in B1 and B2 and 1.5 in F2: B1 an
 equal mixture of 23 and 21, B2 of 21 and 17, F2 of 23, 21 and 17 in the
 proportions 1/4, 1/2, 1/4.
 
+ZELF2AC: the one major gene of ZELA (midparent 20, a = 4, d = 1, sd 1.5)
+over six generations: the five of ZELA and an F2, a 1:2:1 mixture of 24,
+21 and 16.
+
 Fixed seeds, so the files are the same on every run.
 """
 import os
@@ -57,6 +61,19 @@ def one_gene(seed):
     write("zela", "p2.txt", [draw(p2) for _ in range(60)])
     write("zela", "b1.txt", [draw(rng.choice((p1, f1))) for _ in range(200)])
     write("zela", "b2.txt", [draw(rng.choice((f1, p2))) for _ in range(200)])
+
+
+def one_gene_f2(seed):
+    rng = random.Random(seed)
+    m, a, d, sd = 20.0, 4.0, 1.0, 1.5
+    p1, f1, p2 = m + a, m + d, m - a
+    draw = lambda mean: rng.gauss(mean, sd)
+    write("zelf2ac", "p1.txt", [draw(p1) for _ in range(60)])
+    write("zelf2ac", "f1.txt", [draw(f1) for _ in range(60)])
+    write("zelf2ac", "p2.txt", [draw(p2) for _ in range(60)])
+    write("zelf2ac", "b1.txt", [draw(rng.choice((p1, f1))) for _ in range(200)])
+    write("zelf2ac", "b2.txt", [draw(rng.choice((f1, p2))) for _ in range(200)])
+    write("zelf2ac", "f2.txt", [draw(rng.choice((p1, f1, f1, p2))) for _ in range(300)])
 
 
 def two_genes(folder, seed):
@@ -117,3 +134,4 @@ if __name__ == "__main__":
     two_genes_f2("zelf2b", 11)
     one_gene_polygenes(31)
     six_generation_polygenes(31)
+    one_gene_f2(11)
