@@ -281,7 +281,9 @@ TEST_F(MajorGeneRun, TracesStartValuesAndFinalLines) {
 // A small fixed case worked through by an independent implementation of
 // the models (float storage, double sums, the same formulas): each fit's
 // start log-likelihood and that after the first pass, and every line of
-// its block. A fit line may differ in its last digits only.
+// its block; the Test lines of D (v held at the pooled start variance) and
+// of D-3 and D-4 (a backcross as one normal, F2 in 3/4, 1/4 or 1/4, 3/4).
+// A fit line may differ in its last digits only.
 TEST(Zelf2dReference, StartFirstPassAndBlocksOfAWorkedCase) {
   const std::map<std::string, std::string> files = {
       {"p1.txt", "23.27 22.15 23.11 24.86 23.85 23.75 21.72 22.51 23.86 24.12\n"},
@@ -301,23 +303,44 @@ TEST(Zelf2dReference, StartFirstPassAndBlocksOfAWorkedCase) {
     double L0, L1;  // start, after the first pass
     double max_logL;
     const char* lines[3];  // header and the two parameter lines
+    std::vector<const char*> tests;  // P1, F1, P2, B1, B2, F2 when given
   };
   const Expected expected[] = {
       {-216.328987, -212.524364, -211.067536,
        {"Model D:", "m1= 23.32 m2= 21.26 m3=17.2890 m41= 23.58 m42= 20.98 m51= 21.26 m52= 16.90",
-        "m61= 22.60 m62= 20.32 m63= 16.97 v4=  1.29 v5=  1.07 v6=  1.09 v=  1.12"}},
+        "m61= 22.60 m62= 20.32 m63= 16.97 v4=  1.29 v5=  1.07 v6=  1.09 v=  1.12"},
+       {"U1= 0.01(0.94) U2= 0.00(1.00) U3= 0.08(0.77); W=0.04; D=0.16(n=10,CD(0.05)=0.48)",
+        "U1= 0.05(0.82) U2= 0.13(0.71) U3= 0.34(0.56); W=0.06; D=0.18(n=10,CD(0.05)=0.48)",
+        "U1= 0.02(0.90) U2= 0.01(0.92) U3= 0.78(0.38); W=0.04; D=0.15(n=10,CD(0.05)=0.48)",
+        "U1= 0.02(0.90) U2= 0.02(0.88) U3= 0.01(0.93); W=0.03; D=0.09(n=24,CD(0.05)=0.29)",
+        "U1= 0.51(0.47) U2= 0.46(0.50) U3= 0.00(0.95); W=0.16; D=0.17(n=24,CD(0.05)=0.29)",
+        "U1= 0.07(0.79) U2= 0.09(0.76) U3= 0.03(0.85); W=0.03; D=0.07(n=32,CD(0.05)=0.25)"}},
       {-216.328987, -214.406101, -212.942699,
        {"Model D-1:", "m1= 23.27 m2= 21.07 m3=17.1563 m41= 21.53 m42= 22.81 m51= 21.28 m52= 16.95",
-        "m61= 20.77 m62= 22.05 m63= 17.71 v4=  2.56 v5=  1.06 v6=  2.08 v=  1.10"}},
+        "m61= 20.77 m62= 22.05 m63= 17.71 v4=  2.56 v5=  1.06 v6=  2.08 v=  1.10"},
+       {}},
       {-216.328987, -218.773549, -217.741054,
        {"Model D-2:", "m1= 23.26 m2= 21.15 m3=17.2329 m41= 23.73 m42= 20.68 m51= 20.71 m52= 17.66",
-        "m61= 23.75 m62= 20.70 m63= 17.65 v4=  1.18 v5=  1.85 v6=  1.95 v=  1.09"}},
+        "m61= 23.75 m62= 20.70 m63= 17.65 v4=  1.18 v5=  1.85 v6=  1.95 v=  1.09"},
+       {}},
       {-215.419231, -213.77218, -213.145378,
        {"Model D-3:", " m1= 23.27  m2= 21.08  m3= 17.17 m41=m42= 22.18 m51= 21.22 m52= 17.03",
-        "m61=m62= 21.70 m63= 17.51  v4=  2.99  v5=  1.07  v6=  2.23   v=  1.10"}},
+        "m61=m62= 21.70 m63= 17.51  v4=  2.99  v5=  1.07  v6=  2.23   v=  1.10"},
+       {"U1= 0.06(0.81) U2= 0.03(0.86) U3= 0.05(0.83); W=0.04; D=0.18(n=10,CD(0.05)=0.48)",
+        "U1= 0.48(0.49) U2= 0.79(0.37) U3= 0.77(0.38); W=0.12; D=0.23(n=10,CD(0.05)=0.48)",
+        "U1= 0.28(0.60) U2= 0.11(0.74) U3= 0.50(0.48); W=0.07; D=0.19(n=10,CD(0.05)=0.48)",
+        "U1= 0.15(0.70) U2= 0.24(0.63) U3= 0.23(0.64); W=0.04; D=0.11(n=24,CD(0.05)=0.29)",
+        "U1= 0.46(0.50) U2= 0.54(0.46) U3= 0.10(0.76); W=0.17; D=0.18(n=24,CD(0.05)=0.29)",
+        "U1= 1.69(0.19) U2= 1.63(0.20) U3= 0.01(0.94); W=0.20; D=0.16(n=32,CD(0.05)=0.25)"}},
       {-230.020433, -220.079182, -218.691741,
        {"Model D-4:", " m1= 23.26  m2= 21.19  m3= 17.27 m41= 23.43 m42= 21.01 m51=m52= 19.23",
-        "m61= 22.54 m62=m63= 20.12  v4=  1.41  v5=  5.71  v6=  4.91   v=  1.08"}},
+        "m61= 22.54 m62=m63= 20.12  v4=  1.41  v5=  5.71  v6=  4.91   v=  1.08"},
+       {"U1= 0.07(0.79) U2= 0.04(0.83) U3= 0.03(0.86); W=0.05; D=0.18(n=10,CD(0.05)=0.48)",
+        "U1= 0.19(0.67) U2= 0.36(0.55) U3= 0.53(0.47); W=0.08; D=0.20(n=10,CD(0.05)=0.48)",
+        "U1= 0.03(0.86) U2= 0.00(0.98) U3= 0.66(0.42); W=0.05; D=0.15(n=10,CD(0.05)=0.48)",
+        "U1= 0.07(0.79) U2= 0.11(0.74) U3= 0.09(0.76); W=0.03; D=0.10(n=24,CD(0.05)=0.29)",
+        "U1= 0.73(0.39) U2= 1.24(0.26) U3= 1.32(0.25); W=0.29; D=0.26(n=24,CD(0.05)=0.29)",
+        "U1= 1.18(0.28) U2= 1.23(0.27) U3= 0.05(0.82); W=0.12; D=0.12(n=32,CD(0.05)=0.25)"}},
   };
   const auto r = zel::testing::run(PROGRAM, files, kSixAnswers);
   ASSERT_EQ(r.status, 0) << r.console;
@@ -342,6 +365,7 @@ TEST(Zelf2dReference, StartFirstPassAndBlocksOfAWorkedCase) {
     EXPECT_NEAR(fit[0], e.max_logL, 2e-6);
     EXPECT_EQ(L[at + 2], e.lines[1]);
     EXPECT_EQ(L[at + 3], e.lines[2]);
+    for (std::size_t t = 0; t < e.tests.size(); ++t) EXPECT_EQ(L[at + 4 + t], e.tests[t]) << t;
   }
 }
 
