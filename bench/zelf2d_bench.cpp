@@ -90,7 +90,12 @@ std::vector<int> passes_per_model(const SixSamples& s) {
   return passes;
 }
 
-constexpr int kPairsPerPass = 500 * 2 + 500 * 2 + 500 * 3;  // model D's classes
+// (value x class) pairs of one pass: B1, B2 and F2 with 2, 2 and 3 classes
+// in D, D-1 and D-2; D-3 and D-4 have one backcross as a single normal (one
+// class) and two F2 classes.
+constexpr int kPairsPerPass = 500 * 2 + 500 * 2 + 500 * 3;
+constexpr int kPairs[5] = {kPairsPerPass, kPairsPerPass, kPairsPerPass, 500 + 500 * 2 + 500 * 2,
+                           500 + 500 * 2 + 500 * 2};
 
 void BM_Zelf2dWholeAnalysis(benchmark::State& state) {
   const SixSamples s = polygene_samples();
@@ -101,15 +106,16 @@ void BM_Zelf2dWholeAnalysis(benchmark::State& state) {
     zel::zelf2d::EM(0.0001f);
   }
   const char* names[] = {"D", "D-1", "D-2", "D-3", "D-4"};
-  int total = 0;
+  double pairs = 0;
   for (std::size_t k = 0; k < passes.size() && k < 5; ++k) {
     state.counters[std::string("passes ") + names[k]] = passes[k];
-    total += passes[k];
+    pairs += static_cast<double>(passes[k]) * kPairs[k];
   }
-  // The whole time spread over every pass's (value x class) pairs (D-3 and
-  // D-4 have fewer; so this is an upper figure).
-  state.counters["ns per pair and pass"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * total * kPairsPerPass,
+  // The whole time spread over the (value x class) pairs of every pass: an
+  // upper figure for one pass, since it carries the start values, the
+  // lines and the Test lines as well.
+  state.counters["time per pair and pass"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * pairs,
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Zelf2dWholeAnalysis)->Unit(benchmark::kMillisecond);

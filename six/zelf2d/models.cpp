@@ -212,8 +212,10 @@ class ThreeMixtures : public MajorGene {
 };
 
 // D: every class mean its own weighted average. m1, m2, m3 stay the sample
-// means and v the pooled start variance for the whole fit, in the
-// log-likelihood, the lines and the Tests.
+// means and v the pooled start variance (divisor n - 1) for the whole fit,
+// in the log-likelihood, the lines and the Tests, so its max_logL is not
+// the maximum over v. Its AIC constant is D-1's, 18, although it has more
+// free means than D-1.
 class D : public ThreeMixtures {
  public:
   D() : ThreeMixtures("D", 18) {}
