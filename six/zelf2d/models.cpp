@@ -1,5 +1,7 @@
 #include "models.h"
 
+#include <cstddef>
+#include <cstdio>
 #include <string>
 
 #include "console.h"
