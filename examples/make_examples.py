@@ -35,6 +35,14 @@ ZELF2AC: the one major gene of ZELA (midparent 20, a = 4, d = 1, sd 1.5)
 over six generations: the five of ZELA and an F2, a 1:2:1 mixture of 24,
 21 and 16.
 
+ZELF3D: one additive-dominant major gene with a polygenic background
+over F2:3 families of 10 plants: midparent 20, a = 3, d = 1; the polygenes
+add variance 1 to every segregating plant (half of it between the
+families of the F2:3, half within), the environment variance 1 to every
+plant. P1 ~ N(23), F1 ~ N(21), P2 ~ N(17), sd 1; F2 a 1:2:1 mixture of 23,
+21 and 17, sd sqrt(2); f3.txt holds the means of 200 families, each of 10
+plants grown from one F2 plant.
+
 Fixed seeds, so the files are the same on every run.
 """
 import os
@@ -128,6 +136,29 @@ def six_generation_polygenes(seed):
     write("zelf2d", "f2.txt", [rng.gauss(rng.choice((p1, f1, f1, p2)), f2) for _ in range(300)])
 
 
+def one_gene_polygenic_f23(seed, family=10):
+    rng = random.Random(seed)
+    m, a, d = 20.0, 3.0, 1.0
+    genotype = {0: m + a, 1: m + d, 2: m - a}
+    env, poly = 1.0, 1.0  # variances
+    draw = lambda mean, var: rng.gauss(mean, var ** 0.5)
+    f2_genotype = lambda: rng.randint(0, 1) + rng.randint(0, 1)
+    write("zelf3d", "p1.txt", [draw(genotype[0], env) for _ in range(60)])
+    write("zelf3d", "f1.txt", [draw(genotype[1], env) for _ in range(60)])
+    write("zelf3d", "p2.txt", [draw(genotype[2], env) for _ in range(60)])
+    write("zelf3d", "f2.txt", [draw(genotype[f2_genotype()], poly + env) for _ in range(300)])
+    means = []
+    for _ in range(200):
+        parent = f2_genotype()
+        between = draw(0, poly / 2)
+        plants = []
+        for _ in range(family):
+            g = f2_genotype() if parent == 1 else parent
+            plants.append(draw(genotype[g] + between, poly / 2 + env))
+        means.append(sum(plants) / family)
+    write("zelf3d", "f3.txt", means)
+
+
 if __name__ == "__main__":
     one_gene(20261227)
     two_genes("zelb", 7)
@@ -135,3 +166,4 @@ if __name__ == "__main__":
     one_gene_polygenes(31)
     six_generation_polygenes(31)
     one_gene_f2(11)
+    one_gene_polygenic_f23(3)
