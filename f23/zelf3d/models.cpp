@@ -21,15 +21,13 @@ constexpr int kF = f23::kFamilyCapacity;
 
 float F(double x) { return static_cast<float>(x); }
 
-// Sum over the values of one mixture class, each addition rounded to the
-// float accumulator: sum w x and sum w.
+// The weighted sum and the summed posteriors of one mixture class, each
+// addition rounded to the float accumulator.
 void class_sums(int n, const float* w, const float* x, float& s, float& N) {
   s = 0;
   N = 0;
-  for (int j = 0; j < n; ++j) {
-    s = F(s + static_cast<double>(w[j]) * x[j]);
-    N = F(N + static_cast<double>(w[j]));
-  }
+  em::add_wsum(s, n, w, x);
+  em::add_wcount(N, n, w);
 }
 
 // What the five models share: P1, F1 and P2 normal about m1, m2, m3 with
