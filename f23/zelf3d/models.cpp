@@ -6,8 +6,6 @@
 #include "console.h"
 #include "design.h"
 #include "estep.h"
-#include "gof_test.h"
-#include "lagrange.h"
 #include "skeleton.h"
 
 namespace zel::zelf3d {
@@ -73,8 +71,8 @@ class Polygenic : public em::Fit {
     f23::test_normal(G.np1, m1, v, G.sp1);
     f23::test_normal(G.nf1, m2, v, G.sf1);
     f23::test_normal(G.np2, m3, v, G.sp2);
-    Test(g, G.nf2, G.epf2, G.emf2, G.evf2, G.sf2);
-    Test(3, G.nf3, G.epf3, G.emf3, G.evf3, G.sf3);
+    f23::test_mixture(g, G.nf2, G.epf2, G.emf2, G.evf2, G.sf2);
+    f23::test_mixture(3, G.nf3, G.epf3, G.emf3, G.evf3, G.sf3);
   }
 
   // One pass: E-step of F2, then F3; class sums; the model's means; the
@@ -250,7 +248,7 @@ class D : public Polygenic {
 template <int K>
 void multipliers(const float (&b)[K], double (&Lamda)[K]) {
   float L[5];
-  lagrange::Solve(K, 0, G.I, G.Inver_I, b, L);
+  f23::Solve(K, b, L);
   for (int k = 0; k < K; ++k) Lamda[k] = L[k];
 }
 
