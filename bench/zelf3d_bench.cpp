@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "../f23/design.h"
+#include "../f23/zelf3d/models.h"
 #include "console.h"
 #include "density.h"
-#include "design.h"
 #include "estep.h"
 #include "results.h"
-#include "../f23/zelf3d/models.h"
 
 namespace {
 
