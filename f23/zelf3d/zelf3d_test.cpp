@@ -30,9 +30,7 @@ using zel::testing::sample;
 using f23::G;
 
 // The dialogue's answers: five file names, the family size after the last.
-std::string answers(int family) {
-  return "p1.txt f1.txt p2.txt f2.txt f3.txt " + std::to_string(family) + "\n";
-}
+std::string answers(int family) { return zel::testing::f23_answers(std::to_string(family)); }
 
 // One major gene: P1, F1 and P2 about p1, f1, p2; F2 and the family means
 // 1:2:1 mixtures of the three (drawn as four equal classes, the middle one
