@@ -16,25 +16,27 @@ namespace zel {
 
 namespace {
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
 // Digits with an optional sign, point and exponent; nothing else.
-bool is_decimal_number(const std::string& t) {
+bool is_decimal_number(const char* t, std::size_t n) {
   std::size_t i = 0;
-  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
   std::size_t digits = 0;
-  while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
-  if (i < t.size() && t[i] == '.') {
+  while (i < n && is_digit(t[i])) ++i, ++digits;
+  if (i < n && t[i] == '.') {
     ++i;
-    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++digits;
+    while (i < n && is_digit(t[i])) ++i, ++digits;
   }
   if (digits == 0) return false;
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+  if (i < n && (t[i] == 'e' || t[i] == 'E')) {
     ++i;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (i < n && (t[i] == '+' || t[i] == '-')) ++i;
     std::size_t exponent = 0;
-    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i]))) ++i, ++exponent;
+    while (i < n && is_digit(t[i])) ++i, ++exponent;
     if (exponent == 0) return false;
   }
-  return i == t.size();
+  return i == n;
 }
 
 // The token as a message quotes it: its first 40 bytes, control and other
@@ -70,15 +72,18 @@ class Bytes {
   bool ended_ = false;
 };
 
-bool is_space(int c) { return c != EOF && std::isspace(c) != 0; }
+// White space as the C locale has it: blank, tab, line feed, vertical
+// tab, form feed, carriage return.
+bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 }  // namespace
 
 SampleFile read_sample(const ByteSource& source, const std::string& name, int capacity) {
   Bytes bytes(source);
   SampleFile sample;
+  sample.values.reserve(static_cast<std::size_t>(std::max(0, std::min(capacity, 1000))));
   long long position = 0;
-  char token[kMaxToken];
+  char token[kMaxToken + 1];  // and its terminating NUL
   std::size_t length = 0;
 
   // Some editors begin a UTF-8 file with a byte-order mark: skipped there,
@@ -106,9 +111,9 @@ SampleFile read_sample(const ByteSource& source, const std::string& name, int ca
       token[length++] = static_cast<char>(c);
       c = bytes.next();
     }
-    const std::string text(token, length);
-    if (!is_decimal_number(text)) throw reject(" is not a decimal number.", false);
-    const float value = std::strtof(text.c_str(), nullptr);
+    if (!is_decimal_number(token, length)) throw reject(" is not a decimal number.", false);
+    token[length] = '\0';
+    const float value = std::strtof(token, nullptr);
     if (std::isinf(value)) throw reject(" is too large.", false);
     length = 0;
     if (static_cast<long long>(sample.values.size()) < capacity)

@@ -20,58 +20,46 @@ std::string check_estimates(const Watched& fit) {
   return "";
 }
 
-// Float rounding can trap a fit in passes that come back to the same
-// values while the log-likelihood change stays above the threshold; then
-// only the cap would end it. The registered state after a pass is compared
-// bit for bit with one saved state, renewed after passes 1, 2, 4, 8, ...: a
-// cycle of K passes entered by pass P is found by pass 2*max(P, K) + K, in
-// memory that does not grow with the passes.
-class CycleCheck {
- public:
-  explicit CycleCheck(const Watched& fit) : fit_(fit) {
-    saved_.resize(fit.estimates_.size() + fit.variances_.size() + fit.carried_.size());
-  }
+CycleCheck::CycleCheck(const Watched& fit) : fit_(fit) {
+  saved_.resize(fit.estimates_.size() + fit.variances_.size() + fit.carried_.size());
+}
 
-  // After pass `iteration` (counted from 1): the number of passes in which
-  // the state repeats, or 0 while none has come back.
-  int after_pass(int iteration) {
-    // A fit with nothing registered has no state to compare.
-    if (saved_.empty()) return 0;
-    if (saved_at_ > 0 && same()) return iteration - saved_at_;
-    if (iteration == next_save_) {
-      save();
-      saved_at_ = iteration;
-      next_save_ *= 2;
-    }
-    return 0;
+int CycleCheck::after_pass(int iteration) {
+  // A fit with nothing registered has no state to compare.
+  if (saved_.empty()) return 0;
+  if (saved_at_ > 0 && same()) return iteration - saved_at_;
+  if (iteration == next_save_) {
+    save();
+    saved_at_ = iteration;
+    next_save_ *= 2;
   }
+  return 0;
+}
 
- private:
-  static std::uint32_t bits(const float* value) {
-    std::uint32_t b;
-    std::memcpy(&b, value, sizeof b);
-    return b;
-  }
-  template <class F>
-  void each(F&& f) const {
-    std::size_t k = 0;
-    for (const auto* list : {&fit_.estimates_, &fit_.variances_, &fit_.carried_})
-      for (const auto& w : *list) f(k++, bits(w.value));
-  }
-  void save() {
-    each([this](std::size_t k, std::uint32_t b) { saved_[k] = b; });
-  }
-  bool same() const {
-    bool equal = true;
-    each([&](std::size_t k, std::uint32_t b) { equal = equal && saved_[k] == b; });
-    return equal;
-  }
+namespace {
+std::uint32_t bits(const float* value) {
+  std::uint32_t b;
+  std::memcpy(&b, value, sizeof b);
+  return b;
+}
+}  // namespace
 
-  const Watched& fit_;
-  std::vector<std::uint32_t> saved_;
-  int saved_at_ = 0;
-  long long next_save_ = 1;
-};
+template <class F>
+void CycleCheck::each(F&& f) const {
+  std::size_t k = 0;
+  for (const auto* list : {&fit_.estimates_, &fit_.variances_, &fit_.carried_})
+    for (const auto& w : *list) f(k++, bits(w.value));
+}
+
+void CycleCheck::save() {
+  each([this](std::size_t k, std::uint32_t b) { saved_[k] = b; });
+}
+
+bool CycleCheck::same() const {
+  bool equal = true;
+  each([&](std::size_t k, std::uint32_t b) { equal = equal && saved_[k] == b; });
+  return equal;
+}
 
 namespace {
 

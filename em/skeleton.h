@@ -9,6 +9,7 @@
 // the next model. No data can make a fit pass for ever: a pass cap ends it.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -25,8 +26,6 @@ struct FitFailure : std::runtime_error {
 
 // Passes after which a fit stops even though it has not met the threshold.
 extern int pass_cap;
-
-class CycleCheck;
 
 // The estimates of a fit or a directly computed model, registered so that
 // they can be checked (and, for a fit, compared from pass to pass).
@@ -52,6 +51,31 @@ class Watched {
   friend std::string check_estimates(const Watched& fit);
   friend class CycleCheck;
   std::vector<Value> estimates_, variances_, carried_;
+};
+
+// Float rounding can trap a fit in passes that come back to the same
+// values while the log-likelihood change stays above the threshold; then
+// only the cap would end it. The registered state after a pass is compared
+// bit for bit with one saved state, renewed after passes 1, 2, 4, 8, ...: a
+// cycle of K passes entered by pass P is found by pass 2*max(P, K) + K, in
+// memory that does not grow with the passes. run_em keeps one per fit.
+class CycleCheck {
+ public:
+  explicit CycleCheck(const Watched& fit);
+  // After pass `iteration` (counted from 1): the number of passes in which
+  // the state repeats, or 0 while none has come back.
+  int after_pass(int iteration);
+
+ private:
+  template <class F>
+  void each(F&& f) const;
+  void save();
+  bool same() const;
+
+  const Watched& fit_;
+  std::vector<std::uint32_t> saved_;
+  int saved_at_ = 0;
+  long long next_save_ = 1;
 };
 
 // One fit of one model. A model routine derives from it, keeps its own
