@@ -77,10 +77,12 @@ void load(const F23Samples& s) {
   con.set_sink(sink);
 }
 
-// The passes of each model in one run, read from its console trace.
-void count_passes(benchmark::State& state, const F23Samples& s) {
+// The passes of each model in one run, read from its console trace, as
+// counters; returns the (value x class) pairs of all its passes: F2 and F3
+// with 3 classes each, F2 with 2 in D-3 and D-4.
+double count_passes(benchmark::State& state, const F23Samples& s) {
   std::FILE* trace = std::tmpfile();
-  if (trace == nullptr) return;
+  if (trace == nullptr) return 0;
   load(s);
   zel::con().set_sink(trace);
   zel::zelf3d::EM(0.0001f);
@@ -92,6 +94,7 @@ void count_passes(benchmark::State& state, const F23Samples& s) {
   std::fclose(trace);
   static const std::regex fit(R"(\nModel (D[-0-9]*): logL=)"), pass(R"(Number of iteration: ([0-9]+))");
   std::vector<std::pair<std::string, std::size_t>> starts;
+  double pairs = 0;
   for (std::sregex_iterator m(text.begin(), text.end(), fit), end; m != end; ++m)
     starts.push_back({(*m)[1], static_cast<std::size_t>(m->position())});
   for (std::size_t i = 0; i < starts.size(); ++i) {
@@ -101,18 +104,27 @@ void count_passes(benchmark::State& state, const F23Samples& s) {
     for (std::sregex_iterator m(one.begin(), one.end(), pass), end; m != end; ++m)
       last = std::stoi((*m)[1]);
     state.counters["passes " + starts[i].first] = last;
+    const bool pooled = starts[i].first == "D-3" || starts[i].first == "D-4";
+    pairs += static_cast<double>(last) * (G.nf2 * (pooled ? 2 : 3) + G.nf3 * 3);
   }
+  return pairs;
 }
 
 void BM_Zelf3dWholeAnalysis(benchmark::State& state) {
   zel::con().set_sink(nullptr);
   zel::set_results_path("/dev/null");
   const F23Samples s = polygenic_samples();
-  count_passes(state, s);
+  const double pairs = count_passes(state, s);
   for (auto _ : state) {
     load(s);  // every run starts from the file order, as a real run does
     zel::zelf3d::EM(0.0001f);
   }
+  // The whole time spread over the (value x class) pairs of every pass: an
+  // upper figure for one pass, since it carries the starts, the lines and
+  // the Test lines as well.
+  state.counters["time per pair and pass"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * pairs,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_Zelf3dWholeAnalysis)->Unit(benchmark::kMillisecond);
 
