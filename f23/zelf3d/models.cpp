@@ -208,7 +208,9 @@ class Polygenic : public em::Fit {
 
 // ---------------------------------------------------------------------------
 // D: every class mean its own weighted average; m1, m2, m3 and v stay at the
-// sample means and the pooled start variance.
+// sample means and the pooled start variance. Its AIC constant counts all
+// twelve means and variances, the four it keeps too, and its max_logL is
+// taken at that start variance, which is not the maximum over v.
 
 class D : public Polygenic {
  public:
@@ -235,14 +237,22 @@ class D : public Polygenic {
 };
 
 // The inputs of a constrained M-step in double, under the names the
-// systems below are written in, so each entry reads as its formula.
-#define ZELF3D_SYSTEM_NAMES(s)                                                             \
-  const double v = s.v, v4 = s.v4, v51 = s.v51, v52 = s.v52, v53 = s.v53;                \
-  const double np1 = s.np1, nf1 = s.nf1, np2 = s.np2, mp1 = s.mp1, mf1 = s.mf1,           \
-               mp2 = s.mp2;                                                                \
-  const double s4[3] = {s.s4[0], s.s4[1], s.s4[2]}, n4[3] = {s.n4[0], s.n4[1], s.n4[2]}; \
-  const double s5[3] = {s.s5[0], s.s5[1], s.s5[2]}, n5[3] = {s.n5[0], s.n5[1], s.n5[2]}; \
-  (void)np1, (void)np2, (void)mp1, (void)mp2, (void)n4, (void)s4
+// systems below are written in, so that each entry reads as its formula.
+struct Terms {
+  explicit Terms(const System& s)
+      : v(s.v), v4(s.v4), v51(s.v51), v52(s.v52), v53(s.v53),
+        np1(s.np1), nf1(s.nf1), np2(s.np2), mp1(s.mp1), mf1(s.mf1), mp2(s.mp2),
+        s4{s.s4[0], s.s4[1], s.s4[2]}, n4{s.n4[0], s.n4[1], s.n4[2]},
+        s5{s.s5[0], s.s5[1], s.s5[2]}, n5{s.n5[0], s.n5[1], s.n5[2]} {}
+  Means d1() const;
+  Means d2() const;
+  Means d3() const;
+  Means d4() const;
+
+  const double v, v4, v51, v52, v53;
+  const double np1, nf1, np2, mp1, mf1, mp2;
+  const double s4[3], n4[3], s5[3], n5[3];
+};
 
 // Lamda = Inver_I b over rows and columns 0..K-1, in doubles for the updates.
 template <int K>
@@ -261,8 +271,7 @@ void multipliers(const float (&b)[K], double (&Lamda)[K]) {
 // I[k][l] = sum c_k c_l w/N, b[k] = sum c_k S/N (the sample means for m1,
 // m2, m3), each mean S/N - w sum_k c_k Lamda_k / N, the parents' means
 // written from their sample means.
-Means solve_d1_impl(const System& s) {
-  ZELF3D_SYSTEM_NAMES(s);
+Means Terms::d1() const {
   auto& I = G.I;
   float b[4];
   I[0][0] = F(v/np1 + 4*v/nf1 + v/np2 + v4/n4[0] + 4*v4/n4[1] + v4/n4[2]);
@@ -309,8 +318,7 @@ Means solve_d1_impl(const System& s) {
 //   3: ( 0, 1, 0,  2, -5, 0, 0, 0, 2)   2 m53 = 5 m42 - m2 - 2 m41
 //   4: ( 0, 0, 0,  1, -2, 1, 0, 0, 0)   2 m42 = m41 + m43
 // Entries and updates by the rule of D-1.
-Means solve_d2_impl(const System& s) {
-  ZELF3D_SYSTEM_NAMES(s);
+Means Terms::d2() const {
   auto& I = G.I;
   float b[5];
   I[0][0] = F(v/np1 + 4*v/nf1 + v/np2 + 16*v4/n4[1]);
@@ -367,8 +375,7 @@ Means solve_d2_impl(const System& s) {
 //   2: ( 1, 0, 1,  2,  0, 0, -4,  0)   4 m52 = m1 + m3 + 2 m41
 //   3: ( 2, 3, 2, -5,  0, 0,  0, -2)   2 m53 = 2 m1 + 3 m2 + 2 m3 - 5 m41
 // Entries and updates by the rule of D-1.
-Means solve_d3_impl(const System& s) {
-  ZELF3D_SYSTEM_NAMES(s);
+Means Terms::d3() const {
   auto& I = G.I;
   float b[4];
   I[0][0] = F(v/np1 + 4*v/nf1 + v/np2 + 9*v4/n4[0] + v4/n4[1]);
@@ -414,8 +421,7 @@ Means solve_d3_impl(const System& s) {
 //   2: ( 1, 0, 1,  0,  2, 0, -4,  0)   4 m52 = m1 + m3 + 2 m43
 //   3: ( 2, 3, 2, -2, -3, 0,  0, -2)   2 m53 = 2 m1 + 3 m2 + 2 m3 - 2 m41 - 3 m43
 // Entries and updates by the rule of D-1.
-Means solve_d4_impl(const System& s) {
-  ZELF3D_SYSTEM_NAMES(s);
+Means Terms::d4() const {
   auto& I = G.I;
   float b[4];
   I[0][0] = F(v/np1 + 4*v/nf1 + v/np2 + v4/n4[0] + 9*v4/n4[1]);
@@ -453,8 +459,6 @@ Means solve_d4_impl(const System& s) {
   return m;
 }
 
-#undef ZELF3D_SYSTEM_NAMES
-
 // D-1: D's start, the means through D-1's system.
 class D1 : public Polygenic {
  public:
@@ -467,7 +471,7 @@ class D1 : public Polygenic {
 
  private:
   double segregation(bool) const override { return full_segregation(); }
-  Means means(const System& s) const override { return solve_d1_impl(s); }
+  Means means(const System& s) const override { return Terms(s).d1(); }
 };
 
 // D-2: an additive F2 (m42 midway); its start is on the constraints. Vs
@@ -493,7 +497,7 @@ class D2 : public Polygenic {
     const double d = static_cast<double>(m41) - m43;
     return d * d / 8 / G.n;
   }
-  Means means(const System& s) const override { return solve_d2_impl(s); }
+  Means means(const System& s) const override { return Terms(s).d2(); }
 };
 
 // D-3 and D-4: two F2 classes pooled, so F2 is a two-class mixture of m41
@@ -528,7 +532,7 @@ class D3 : public Pooled {
   }
 
  private:
-  Means means(const System& s) const override { return solve_d3_impl(s); }
+  Means means(const System& s) const override { return Terms(s).d3(); }
 };
 
 // D-4: complete dominance of the P2 allele, m42 = m43 (F2 1:3).
@@ -548,7 +552,7 @@ class D4 : public Pooled {
   }
 
  private:
-  Means means(const System& s) const override { return solve_d4_impl(s); }
+  Means means(const System& s) const override { return Terms(s).d4(); }
 };
 
 }  // namespace
@@ -567,9 +571,9 @@ void EM(float error) {
   EMd_4(error);
 }
 
-Means solve_d1(const System& s) { return solve_d1_impl(s); }
-Means solve_d2(const System& s) { return solve_d2_impl(s); }
-Means solve_d3(const System& s) { return solve_d3_impl(s); }
-Means solve_d4(const System& s) { return solve_d4_impl(s); }
+Means solve_d1(const System& s) { return Terms(s).d1(); }
+Means solve_d2(const System& s) { return Terms(s).d2(); }
+Means solve_d3(const System& s) { return Terms(s).d3(); }
+Means solve_d4(const System& s) { return Terms(s).d4(); }
 
 }  // namespace zel::zelf3d
