@@ -38,9 +38,15 @@ struct Moment {
   double sum, n;
 };
 
-// Of the values of one mixture class with posteriors w.
+// Of the values of one mixture class with posteriors w: the sums of
+// em::wsum and em::wcount, each its own running double, in one loop.
 inline Moment class_moment(int n, const float* w, const float* s) {
-  return {em::wsum(n, w, s), em::wcount(n, w)};
+  double sum = 0, count = 0;
+  for (int j = 0; j < n; ++j) {
+    sum += static_cast<double>(w[j]) * s[j];
+    count += w[j];
+  }
+  return {sum, count};
 }
 
 // The three means of the models whose B1 starts with the classes m1, m2 and
