@@ -429,17 +429,18 @@ TEST(ZelcdConsole, StartLogLikelihoodsFromTheStartValues) {
   EXPECT_NEAR(std::stod(d.substr(at + 6)), L1, 2e-3);
 }
 
-// A B1 file longer than ZELCD's capacity: its first 400 values are used,
-// with one line saying so, and the Test lines count 400.
+// Backcross files longer than ZELCD's capacity: their first 400 values
+// are used, with one line each saying so, and the Test lines count 400.
 TEST(ZelcdCapacity, BackcrossesHoldFourHundredValues) {
   auto files = polygene_files(9);
   files["b1.txt"] = sample(mixture_sample(450, {24, 21}, 1.8, 41));
-  files["b2.txt"] = sample(mixture_sample(400, {21, 16}, 1.8, 42));
+  files["b2.txt"] = sample(mixture_sample(401, {21, 16}, 1.8, 42));
   const auto r = zel::testing::run(PROGRAM, files, zel::testing::kFiveAnswers);
   ASSERT_EQ(r.status, 0) << r.console;
   EXPECT_NE(r.console.find("Only the first 400 values of b1.txt are used; 50 values were ignored.\n"),
             std::string::npos);
-  EXPECT_EQ(r.console.find("values of b2.txt"), std::string::npos);
+  EXPECT_NE(r.console.find("Only the first 400 values of b2.txt are used; 1 value was ignored.\n"),
+            std::string::npos);
   EXPECT_NE(r.console.find("B1: Number of samples=400  ms="), std::string::npos);
   std::vector<int> counts;
   read_blocks(r.results, &counts);
