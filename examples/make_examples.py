@@ -43,6 +43,14 @@ plant. P1 ~ N(23), F1 ~ N(21), P2 ~ N(17), sd 1; F2 a 1:2:1 mixture of 23,
 21 and 17, sd sqrt(2); f3.txt holds the means of 200 families, each of 10
 plants grown from one F2 plant.
 
+ZELF3AC: one additive-dominant major gene, midparent 20, a = 4, d = 1,
+plant error with standard deviation 1.5, and F2:3 families of 10 plants:
+P1 ~ N(24), F1 ~ N(21), P2 ~ N(16); F2 plants AA, Aa, aa in the
+proportions 1/4, 1/2, 1/4; each F3 value the mean of the 10 plants of
+the family of one F2 plant (an AA or aa plant's family is all AA or all
+aa, an Aa plant's segregates 1:2:1 plant by plant). Type 10 at
+"Number of individual in a family:".
+
 Fixed seeds, so the files are the same on every run.
 """
 import os
@@ -159,6 +167,24 @@ def one_gene_polygenic_f23(seed, family=10):
     write("zelf3d", "f3.txt", means)
 
 
+def f23_families(folder, seed, family=10):
+    rng = random.Random(seed)
+    m, a, d, sd = 20.0, 4.0, 1.0, 1.5
+    value = (m - a, m + d, m + a)  # by the number of P1 alleles A
+    genotype = lambda: rng.choice((0, 1)) + rng.choice((0, 1))
+    plant = lambda g: rng.gauss(value[g], sd)
+    write(folder, "p1.txt", [plant(2) for _ in range(60)])
+    write(folder, "f1.txt", [plant(1) for _ in range(60)])
+    write(folder, "p2.txt", [plant(0) for _ in range(60)])
+    write(folder, "f2.txt", [plant(genotype()) for _ in range(200)])
+    families = []
+    for _ in range(200):
+        g = genotype()
+        plants = [plant(genotype() if g == 1 else g) for _ in range(family)]
+        families.append(sum(plants) / family)
+    write(folder, "f3.txt", families)
+
+
 if __name__ == "__main__":
     one_gene(20261227)
     two_genes("zelb", 7)
@@ -167,3 +193,4 @@ if __name__ == "__main__":
     six_generation_polygenes(31)
     one_gene_f2(11)
     one_gene_polygenic_f23(3)
+    f23_families("zelf3ac", 13)
