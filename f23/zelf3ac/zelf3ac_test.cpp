@@ -300,6 +300,27 @@ TEST(Zelf3ac, FitsThatCannotGoOnAreAbandonedAndTheRunGoesOn) {
   EXPECT_EQ(c[5][1].rfind("max_logL=", 0), 0u);
 }
 
+// Sample means already on C-1's relations (F2 = (2 + 2*5 + 8)/4 = 5,
+// F3 = (3*5 - 5)/2 = 5): the means stay, v goes from divisor N - 1 to N,
+// and the loop ends after two passes at the latest.
+TEST(Zelf3ac, C1OnItsRelationsKeepsTheSampleMeans) {
+  const std::map<std::string, std::string> files = {
+      {"p1.txt", "1 2 3\n"}, {"f1.txt", "4 5 6\n"}, {"p2.txt", "7 8 9\n"},
+      {"f2.txt", "3 5 7\n"}, {"f3.txt", "4 5 6\n"}};
+  const ProgramRun r = run(PROGRAM, files, f23_answers("10"));
+  ASSERT_EQ(r.status, 0) << r.console;
+  const auto b = blocks(lines(r.results));
+  ASSERT_EQ(b.size(), 6u);
+  EXPECT_EQ(b[5][2], "m1= 2.00  m2= 5.00  m3= 8.00  m4= 5.00  m5= 5.00");
+  EXPECT_EQ(b[5][3], " v= 0.67  v4= 2.67  v5= 0.67");
+  const std::string trace = r.console.substr(r.console.find("\nModel C-1: logL="));
+  EXPECT_NE(trace.find("m1=2  m2=5  m3=8  v=0.75\nm4=5  m5=5  v4=2.666667  v5=0.666667\n"),
+            std::string::npos)
+      << trace;
+  EXPECT_EQ(trace.find("Number of iteration: 3"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("m1=2  m2=5  m3=8  v=0.666667\n"), std::string::npos) << trace;
+}
+
 TEST(Zelf3ac, TwoRunsAppend) {
   const auto files = one_gene_files();
   const ProgramRun first = run(PROGRAM, files, f23_answers());
