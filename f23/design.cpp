@@ -1,6 +1,7 @@
 #include "design.h"
 
 #include "gof_test.h"
+#include "statistics.h"
 #include "lagrange.h"
 
 namespace zel::f23 {
@@ -8,16 +9,10 @@ namespace zel::f23 {
 Globals G = {};
 
 float pooled_start_variance() {
-  return static_cast<float>((static_cast<double>(G.np1) * G.vp1 +
-                             static_cast<double>(G.nf1) * G.vf1 +
-                             static_cast<double>(G.np2) * G.vp2) /
-                            (G.np1 + G.nf1 + G.np2 - 1));
+  return zel::pooled_start_variance(G.np1, G.vp1, G.nf1, G.vf1, G.np2, G.vp2);
 }
 
-void test_normal(int n, float m, float v, float* s) {
-  const float pp[1] = {1}, mm[1] = {m}, vv[1] = {v};
-  Test(1, n, pp, mm, vv, s, kFamilyCapacity);
-}
+void test_normal(int n, float m, float v, float* s) { test_one_normal(n, m, v, s, kFamilyCapacity); }
 
 void test_mixture(int g, int n, const float* p, const float* m, const float* v, float* s) {
   Test(g, n, p, m, v, s, kFamilyCapacity);

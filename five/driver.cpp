@@ -1,47 +1,23 @@
 #include "driver.h"
 
-#include "console.h"
 #include "data_entry.h"
-#include "density.h"
 #include "design.h"
-#include "results.h"
 #include "run.h"
+#include "statistics.h"
 
 namespace zel::five {
 
 namespace {
 
-void statistics(const Program& program) {
-  struct Row {
-    const char* label;
-    int n;
-    const float* s;
-    float* m;
-    float* v;
+// The generations in dialogue order, for their statistics and summary.
+std::vector<SampleStatistics> rows() {
+  return {
+      {"P1", G.np1, G.sp1, &G.mp1, &G.vp1},
+      {"F1", G.nf1, G.sf1, &G.mf1, &G.vf1},
+      {"P2", G.np2, G.sp2, &G.mp2, &G.vp2},
+      {"B1", G.nb1, G.sb1, &G.mb1, &G.vb1},
+      {"B2", G.nb2, G.sb2, &G.mb2, &G.vb2},
   };
-  const Row rows[] = {
-      {program.first_label, G.np1, G.sp1, &G.mp1, &G.vp1},
-      {"F1: ", G.nf1, G.sf1, &G.mf1, &G.vf1},
-      {"P2: ", G.np2, G.sp2, &G.mp2, &G.vp2},
-      {"B1: ", G.nb1, G.sb1, &G.mb1, &G.vb1},
-      {"B2: ", G.nb2, G.sb2, &G.mb2, &G.vb2},
-  };
-  for (const Row& r : rows) {
-    con().printf("%s", r.label);
-    Mean_variance(r.n, r.s, G.ms, G.ss);
-    *r.m = G.ms;
-    *r.v = G.ss;
-  }
-}
-
-void summary() {
-  Results in;
-  in.printf("P1: n=%d  m=%f  s=%f", G.np1, G.mp1, G.vp1);
-  in.printf("\nF1: n=%d  m=%f  s=%f", G.nf1, G.mf1, G.vf1);
-  in.printf("\nP2: n=%d  m=%f  s=%f", G.np2, G.mp2, G.vp2);
-  in.printf("\nB1: n=%d  m=%f  s=%f", G.nb1, G.mb1, G.vb1);
-  in.printf("\nB2: n=%d  m=%f  s=%f", G.nb2, G.mb2, G.vb2);
-  in.close();
 }
 
 }  // namespace
@@ -51,8 +27,8 @@ int run(const Program& program) {
   return run_design([&] {
     outdata();
     require_samples(generations());
-    statistics(program);
-    if (program.writes_summary) summary();
+    generation_statistics(rows(), program.first_label, G.ms, G.ss);
+    if (program.writes_summary) write_summary(rows(), false);
     program.EM(0.0001f);
   });
 }
