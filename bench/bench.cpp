@@ -15,8 +15,12 @@
 #include "../five/zelb1/models.h"
 #include "../five/zelb2/models.h"
 #include "results.h"
+#include "support.h"
 
 namespace {
+
+using zel::bench::put;
+using zel::bench::null_sinks;
 
 using zel::five::G;
 
@@ -54,10 +58,6 @@ Samples two_gene_samples() {
 }
 
 void load(const Samples& s) {
-  auto put = [](const std::vector<float>& v, float* a, int& n) {
-    std::memcpy(a, v.data(), v.size() * sizeof(float));
-    n = static_cast<int>(v.size());
-  };
   put(s.p1, G.sp1, G.np1);
   put(s.f1, G.sf1, G.nf1);
   put(s.p2, G.sp2, G.np2);
@@ -69,11 +69,6 @@ void load(const Samples& s) {
   zel::Mean_variance(G.np2, G.sp2, G.mp2, G.vp2);
   zel::Mean_variance(G.nb1, G.sb1, G.mb1, G.vb1);
   zel::Mean_variance(G.nb2, G.sb2, G.mb2, G.vb2);
-}
-
-void null_sinks() {
-  zel::con().set_sink(nullptr);
-  zel::set_results_path("/dev/null");
 }
 
 void BM_ZelaWholeAnalysis(benchmark::State& state) {

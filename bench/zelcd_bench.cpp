@@ -20,8 +20,11 @@
 #include "../five/zelcd/models.h"
 #include "results.h"
 #include "skeleton.h"
+#include "support.h"
 
 namespace {
+
+using zel::bench::put;
 
 using zel::five::G;
 
@@ -49,10 +52,6 @@ const Samples& polygene_samples() {
 
 // The samples in file order, their statistics and ZELCD's capacity.
 void load(const Samples& s) {
-  auto put = [](const std::vector<float>& v, float* a, int& n) {
-    std::memcpy(a, v.data(), v.size() * sizeof(float));
-    n = static_cast<int>(v.size());
-  };
   put(s.p1, G.sp1, G.np1);
   put(s.f1, G.sf1, G.nf1);
   put(s.p2, G.sp2, G.np2);

@@ -15,8 +15,11 @@
 #include "results.h"
 #include "../six/design.h"
 #include "../six/zelf2ac/models.h"
+#include "support.h"
 
 namespace {
+
+using zel::bench::null_sinks;
 
 using zel::six::G;
 
@@ -51,11 +54,6 @@ void load(const SixSamples& x) {
     *n[g] = static_cast<int>(x.s[g].size());
     zel::Mean_variance(*n[g], to[g], *m[g], *v[g]);
   }
-}
-
-void null_sinks() {
-  zel::con().set_sink(nullptr);
-  zel::set_results_path("/dev/null");
 }
 
 void BM_Zelf2acWholeAnalysis(benchmark::State& state) {

@@ -15,8 +15,12 @@
 #include "results.h"
 #include "../six/design.h"
 #include "../six/zelf2b/models.h"
+#include "support.h"
 
 namespace {
+
+using zel::bench::put;
+using zel::bench::null_sinks;
 
 using zel::six::G;
 
@@ -51,22 +55,12 @@ Samples two_gene_f2_samples() {
 }
 
 void load(const Samples& s) {
-  auto put = [](const std::vector<float>& v, float* a, int& n, float& m, float& var) {
-    std::memcpy(a, v.data(), v.size() * sizeof(float));
-    n = static_cast<int>(v.size());
-    zel::Mean_variance(n, a, m, var);
-  };
   put(s.p1, G.sp1, G.np1, G.mp1, G.vp1);
   put(s.f1, G.sf1, G.nf1, G.mf1, G.vf1);
   put(s.p2, G.sp2, G.np2, G.mp2, G.vp2);
   put(s.b1, G.sb1, G.nb1, G.mb1, G.vb1);
   put(s.b2, G.sb2, G.nb2, G.mb2, G.vb2);
   put(s.f2, G.sf2, G.nf2, G.mf2, G.vf2);
-}
-
-void null_sinks() {
-  zel::con().set_sink(nullptr);
-  zel::set_results_path("/dev/null");
 }
 
 // One run with the console kept: the passes of each model, read off the

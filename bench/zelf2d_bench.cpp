@@ -17,8 +17,12 @@
 #include "density.h"
 #include "estep.h"
 #include "results.h"
+#include "support.h"
 
 namespace {
+
+using zel::bench::put;
+using zel::bench::null_sinks;
 
 namespace six = zel::six;
 
@@ -45,22 +49,12 @@ SixSamples polygene_samples() {
 
 void load(const SixSamples& s) {
   auto& G = six::G;
-  auto put = [](const std::vector<float>& v, float* a, int& n, float& m, float& var) {
-    std::memcpy(a, v.data(), v.size() * sizeof(float));
-    n = static_cast<int>(v.size());
-    zel::Mean_variance(n, a, m, var);
-  };
   put(s.p1, G.sp1, G.np1, G.mp1, G.vp1);
   put(s.f1, G.sf1, G.nf1, G.mf1, G.vf1);
   put(s.p2, G.sp2, G.np2, G.mp2, G.vp2);
   put(s.b1, G.sb1, G.nb1, G.mb1, G.vb1);
   put(s.b2, G.sb2, G.nb2, G.mb2, G.vb2);
   put(s.f2, G.sf2, G.nf2, G.mf2, G.vf2);
-}
-
-void null_sinks() {
-  zel::con().set_sink(nullptr);
-  zel::set_results_path("/dev/null");
 }
 
 // Passes of each model in one analysis, read from its console trace.

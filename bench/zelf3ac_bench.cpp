@@ -17,8 +17,12 @@
 #include "density.h"
 #include "estep.h"
 #include "results.h"
+#include "support.h"
 
 namespace {
+
+using zel::bench::put;
+using zel::bench::null_sinks;
 
 using zel::f23::G;
 
@@ -49,22 +53,12 @@ FamilySamples one_gene_samples() {
 }
 
 void load(const FamilySamples& s) {
-  auto put = [](const std::vector<float>& v, float* a, int& n, float& m, float& var) {
-    std::memcpy(a, v.data(), v.size() * sizeof(float));
-    n = static_cast<int>(v.size());
-    zel::Mean_variance(n, a, m, var);
-  };
   G.n = 10 - 1;
   put(s.p1, G.sp1, G.np1, G.mp1, G.vp1);
   put(s.f1, G.sf1, G.nf1, G.mf1, G.vf1);
   put(s.p2, G.sp2, G.np2, G.mp2, G.vp2);
   put(s.f2, G.sf2, G.nf2, G.mf2, G.vf2);
   put(s.f3, G.sf3, G.nf3, G.mf3, G.vf3);
-}
-
-void null_sinks() {
-  zel::con().set_sink(nullptr);
-  zel::set_results_path("/dev/null");
 }
 
 const char* const kModels[] = {"A-1", "A-2", "A-3", "A-4", "C-1"};

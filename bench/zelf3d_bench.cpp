@@ -18,8 +18,11 @@
 #include "density.h"
 #include "estep.h"
 #include "results.h"
+#include "support.h"
 
 namespace {
+
+using zel::bench::put;
 
 using zel::f23::G;
 
@@ -56,10 +59,6 @@ F23Samples polygenic_samples() {
 }
 
 void load(const F23Samples& s) {
-  auto put = [](const std::vector<float>& v, float* a, int& n) {
-    std::memcpy(a, v.data(), v.size() * sizeof(float));
-    n = static_cast<int>(v.size());
-  };
   zel::Console& con = zel::con();
   std::FILE* sink = con.sink();
   con.set_sink(nullptr);
