@@ -151,7 +151,7 @@ void read_generations(const std::vector<Generation>& generations, int first_numb
   con().clear_screen();
   for (const Generation& g : generations) {
     con() << "Data file name(" << g.label << "):";
-    const std::string name = con().read_word(kWordLimit);
+    const std::string name = con().read_word();
     if (name.size() > kWordLimit)
       throw RunStop(std::string("The file name for ") + g.label + " is longer than " +
                     std::to_string(kWordLimit) + " characters.");
@@ -165,9 +165,9 @@ void read_generations(const std::vector<Generation>& generations, int first_numb
     }
     *g.count = i;
     if (sample.ignored > 0)
-      con() << "Only the first " << g.capacity << " values of " << shown(name)
-            << " are used; " << std::to_string(sample.ignored) << (sample.ignored == 1 ? " value was" : " values were")
-            << " ignored.\n";
+      con() << "Only the first " << g.capacity << " values of " << shown(name) << " are used; "
+            << std::to_string(sample.ignored)
+            << (sample.ignored == 1 ? " value was" : " values were") << " ignored.\n";
   }
 }
 

@@ -55,9 +55,7 @@ class Console {
   // caller can tell, and the rest of it is read and dropped; one that goes
   // on beyond kEndlessWord characters stops the run. End of input stops the
   // run too, with a message, rather than leaving a prompt looping.
-  std::string read_word(std::size_t limit);
-  // The same with kWordLimit: an over-long answer never parses as a number.
-  std::string read_word() { return read_word(kWordLimit); }
+  std::string read_word(std::size_t limit = kWordLimit);
   // Reads one word as a whole integer in int's range; false for anything
   // else (a word, a fraction, a number beyond int, an over-long word).
   bool read_integer(int& value);

@@ -63,6 +63,14 @@ bool CycleCheck::same() const {
 
 namespace {
 
+// Why values computed without a pass cannot be written (an estimate, a
+// variance or their log-likelihood not usable), or "" when they can.
+std::string unusable(const Watched& fit, double L, const char* what) {
+  std::string reason = check_estimates(fit);
+  if (reason.empty() && !std::isfinite(L)) reason = std::string("the ") + what + " is not finite";
+  return reason;
+}
+
 // The model's header and one line with the reason instead of its fit.
 void abandon(const std::string& label, const std::string& header, const std::string& reason) {
   con() << "\nModel " << label << " abandoned: " << reason << ".\n";
@@ -73,15 +81,16 @@ void abandon(const std::string& label, const std::string& header, const std::str
   in.close();
 }
 
+void abandon(const Fit& fit, const std::string& reason) { abandon(fit.label(), fit.header(), reason); }
+
 }  // namespace
 
 void run_em(Fit& fit, float error) {
   fit.start();
   double L0 = fit.logL();
   con() << fit.start_text() << L0 << "\n";
-  std::string reason = check_estimates(fit);
-  if (reason.empty() && !std::isfinite(L0)) reason = "the start log-likelihood is not finite";
-  if (!reason.empty()) return abandon(fit.label(), fit.header(), reason);
+  std::string reason = unusable(fit, L0, "start log-likelihood");
+  if (!reason.empty()) return abandon(fit, reason);
 
   int iteration = 0;
   double L1 = L0;
@@ -93,17 +102,17 @@ void run_em(Fit& fit, float error) {
     try {
       fit.pass();
     } catch (const FitFailure& failure) {
-      return abandon(fit.label(), fit.header(), failure.what());
+      return abandon(fit, failure.what());
     }
     iteration = iteration + 1;
     con() << "Number of iteration: " << iteration;
     reason = check_estimates(fit);
-    if (!reason.empty()) return abandon(fit.label(), fit.header(), reason);
+    if (!reason.empty()) return abandon(fit, reason);
     L1 = fit.logL();
     con() << "\nlogL=" << L1;
     const double err = std::fabs(L1 - L0);
     con() << " error=" << err << "\n";
-    if (!std::isfinite(L1)) return abandon(fit.label(), fit.header(), "the log-likelihood is not finite");
+    if (!std::isfinite(L1)) return abandon(fit, "the log-likelihood is not finite");
     L0 = L1;
     if (err <= error) break;
     period = cycle.after_pass(iteration);
@@ -140,9 +149,8 @@ void run_em(Fit& fit, float error) {
 }
 
 bool write_variant(Variant& variant) {
-  std::string reason = check_estimates(variant);
   const double L = variant.logL();
-  if (reason.empty() && !std::isfinite(L)) reason = "the log-likelihood is not finite";
+  const std::string reason = unusable(variant, L, "log-likelihood");
   if (!reason.empty()) {
     abandon(variant.label(), variant.heading(), reason);
     return false;

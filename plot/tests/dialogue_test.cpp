@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "capture.h"
 #include "console.h"
@@ -52,8 +54,10 @@ TEST(Dialogue, ZeroAtOnceNeverEntersGraphics) {
 }
 
 TEST(Dialogue, AnythingButAWholeChoiceIsInvalid) {
-  for (const std::string& answer : {std::string("4"), std::string("-1"), std::string("12"), std::string("abc"), std::string("2.5"), std::string("1abc"), std::string("99999999999"), std::string("-"),
-                                   std::string(100, '0') + "1", std::string(9000, '\x01')}) {
+  const std::vector<std::string> answers = {
+      "4", "-1", "12", "abc", "2.5", "1abc", "99999999999", "-",
+      std::string(100, '0') + "1", std::string(9000, '\x01')};
+  for (const std::string& answer : answers) {
     const Talk t = talk(answer + "\n0\n");
     EXPECT_EQ(t.out, P1 + "Invalid choice\n" + P2) << answer;
     EXPECT_EQ(t.opens, 0) << answer;
