@@ -43,18 +43,44 @@ struct CValues {
   double L0, L1;             // same-variance and separate-variance variant
 };
 
-// P1, F1 and P2 share v; B1 and B2 keep their own.
-class CSameVariance : public em::Variant {
+// The log-likelihood of the sample means: P1, F1 and P2 with the variances
+// given, B1 and B2 with their own.
+double c_logL(const CValues& c, float vp1, float vf1, float vp2) {
+  return logL1(G.np1, c.m1, vp1, G.sp1) + logL1(G.nf1, c.m2, vf1, G.sf1) +
+         logL1(G.np2, c.m3, vp2, G.sp2) + logL1(G.nb1, c.m4, c.v4, G.sb1) +
+         logL1(G.nb2, c.m5, c.v5, G.sb2);
+}
+
+// What the two variants share: the five sample means, B1 and B2 with their
+// own sample variances; P1, F1 and P2 take the variant's variances.
+class CVariant : public em::Variant {
+ protected:
+  explicit CVariant(const CValues& values) : c(values) {
+    estimate("m1", c.m1);
+    estimate("m2", c.m2);
+    estimate("m3", c.m3);
+    estimate("m4", c.m4);
+    estimate("m5", c.m5);
+  }
+  // P1, F1, P2, B1 and B2 as one normal each.
+  void test_generations(float vp1, float vf1, float vp2) {
+    five::test_normal(G.np1, c.m1, vp1, G.sp1);
+    five::test_normal(G.nf1, c.m2, vf1, G.sf1);
+    five::test_normal(G.np2, c.m3, vp2, G.sp2);
+    five::test_normal(G.nb1, c.m4, c.v4, G.sb1);
+    five::test_normal(G.nb2, c.m5, c.v5, G.sb2);
+  }
+
+  CValues c;
+};
+
+// P1, F1 and P2 share v.
+class CSameVariance : public CVariant {
  public:
-  explicit CSameVariance(const CValues& c) : c(c) {
-    estimate("m1", this->c.m1);
-    estimate("m2", this->c.m2);
-    estimate("m3", this->c.m3);
-    estimate("m4", this->c.m4);
-    estimate("m5", this->c.m5);
-    variance("v", this->c.v);
-    variance("v4", this->c.v4);
-    variance("v5", this->c.v5);
+  explicit CSameVariance(const CValues& values) : CVariant(values) {
+    variance("v", c.v);
+    variance("v4", c.v4);
+    variance("v5", c.v5);
   }
   std::string label() const override { return "C (same variance)"; }
   std::string heading() const override { return "Model C:\nP1,F1 and P2 have the same variance:\n"; }
@@ -64,32 +90,18 @@ class CSameVariance : public em::Variant {
     in.printf("m1=%5.2f   m2=%5.2f   m3=%5.2f   v=%5.2f\n", c.m1, c.m2, c.m3, c.v);
     in.printf("m4=%5.2f   m5=%5.2f   v4=%5.2f   v5=%5.2f\n", c.m4, c.m5, c.v4, c.v5);
   }
-  void tests() override {
-    five::test_normal(G.np1, c.m1, c.v, G.sp1);
-    five::test_normal(G.nf1, c.m2, c.v, G.sf1);
-    five::test_normal(G.np2, c.m3, c.v, G.sp2);
-    five::test_normal(G.nb1, c.m4, c.v4, G.sb1);
-    five::test_normal(G.nb2, c.m5, c.v5, G.sb2);
-  }
-
- private:
-  CValues c;
+  void tests() override { test_generations(c.v, c.v, c.v); }
 };
 
 // Every generation its own sample variance.
-class CSeparateVariances : public em::Variant {
+class CSeparateVariances : public CVariant {
  public:
-  explicit CSeparateVariances(const CValues& c) : c(c) {
-    estimate("m1", this->c.m1);
-    estimate("m2", this->c.m2);
-    estimate("m3", this->c.m3);
-    estimate("m4", this->c.m4);
-    estimate("m5", this->c.m5);
-    variance("v1", this->c.v1);
-    variance("v2", this->c.v2);
-    variance("v3", this->c.v3);
-    variance("v4", this->c.v4);
-    variance("v5", this->c.v5);
+  explicit CSeparateVariances(const CValues& values) : CVariant(values) {
+    variance("v1", c.v1);
+    variance("v2", c.v2);
+    variance("v3", c.v3);
+    variance("v4", c.v4);
+    variance("v5", c.v5);
   }
   std::string label() const override { return "C (separate variances)"; }
   std::string heading() const override { return "P1,F1 and P2 don't have the same variance:\n"; }
@@ -99,16 +111,7 @@ class CSeparateVariances : public em::Variant {
     in.printf("m1=%5.2f  m2=%5.2f  m3=%5.2f  m4=%5.2f  m5=%5.2f\n", c.m1, c.m2, c.m3, c.m4, c.m5);
     in.printf("v1=%5.2f  v2=%5.2f  v3=%5.2f  v4=%5.2f  v5=%5.2f\n", c.v1, c.v2, c.v3, c.v4, c.v5);
   }
-  void tests() override {
-    five::test_normal(G.np1, c.m1, c.v1, G.sp1);
-    five::test_normal(G.nf1, c.m2, c.v2, G.sf1);
-    five::test_normal(G.np2, c.m3, c.v3, G.sp2);
-    five::test_normal(G.nb1, c.m4, c.v4, G.sb1);
-    five::test_normal(G.nb2, c.m5, c.v5, G.sb2);
-  }
-
- private:
-  CValues c;
+  void tests() override { test_generations(c.v1, c.v2, c.v3); }
 };
 
 // ---------------------------------------------------------------------------
@@ -649,12 +652,8 @@ void EMc() {
   c.m1 = G.mp1, c.m2 = G.mf1, c.m3 = G.mp2, c.m4 = G.mb1, c.m5 = G.mb2;
   c.v1 = G.vp1, c.v2 = G.vf1, c.v3 = G.vp2, c.v4 = G.vb1, c.v5 = G.vb2;
   c.v = five::pooled_start_variance();
-  c.L0 = logL1(G.np1, c.m1, c.v, G.sp1) + logL1(G.nf1, c.m2, c.v, G.sf1) +
-         logL1(G.np2, c.m3, c.v, G.sp2) + logL1(G.nb1, c.m4, c.v4, G.sb1) +
-         logL1(G.nb2, c.m5, c.v5, G.sb2);
-  c.L1 = logL1(G.np1, c.m1, c.v1, G.sp1) + logL1(G.nf1, c.m2, c.v2, G.sf1) +
-         logL1(G.np2, c.m3, c.v3, G.sp2) + logL1(G.nb1, c.m4, c.v4, G.sb1) +
-         logL1(G.nb2, c.m5, c.v5, G.sb2);
+  c.L0 = c_logL(c, c.v, c.v, c.v);
+  c.L1 = c_logL(c, c.v1, c.v2, c.v3);
   con() << "\nModel C: logL0=" << c.L0 << "  logL1=" << c.L1 << "\n";
   con() << "m1=" << c.m1 << "  m2=" << c.m2 << "  m3=" << c.m3 << "  v=" << c.v << "\n";
   con() << "m4=" << c.m4 << "  m5=" << c.m5 << "\n";
