@@ -31,6 +31,19 @@ double ssq(int n, const float* s, float m) {
   return Q;
 }
 
+// The plain sum and count of one generation, for a mean of its own.
+Moment sample_moment(int n, const float* s) { return {sum(n, s), static_cast<double>(n)}; }
+
+// The common variance v of P1, F1 and P2 about their new means, one running
+// sum over the three, divisor np1 + nf1 + np2 (no -1).
+float parents_variance(float m1, float m2, float m3) {
+  double Q = 0;
+  add_ssq(Q, G.np1, G.sp1, m1);
+  add_ssq(Q, G.nf1, G.sf1, m2);
+  add_ssq(Q, G.np2, G.sp2, m3);
+  return static_cast<float>(Q / (G.np1 + G.nf1 + G.np2));
+}
+
 // ---------------------------------------------------------------------------
 // C: every generation one normal about its sample mean, computed directly.
 // Both variants come from the statistics before any Test line sorts the
@@ -192,19 +205,13 @@ class C1 : public em::Fit {
   }
 
   void pass() override {
-    const Moment s[5] = {{sum(G.np1, G.sp1), d(G.np1)},
-                         {sum(G.nf1, G.sf1), d(G.nf1)},
-                         {sum(G.np2, G.sp2), d(G.np2)},
-                         {sum(G.nb1, G.sb1), d(G.nb1)},
-                         {sum(G.nb2, G.sb2), d(G.nb2)}};
+    const Moment s[5] = {sample_moment(G.np1, G.sp1), sample_moment(G.nf1, G.sf1),
+                         sample_moment(G.np2, G.sp2), sample_moment(G.nb1, G.sb1),
+                         sample_moment(G.nb2, G.sb2)};
     float m[5];
     solve_c_1_impl(s, {v, v4, v5}, m);
     m1 = m[0], m2 = m[1], m3 = m[2], m4 = m[3], m5 = m[4];
-    double Q = 0;
-    add_ssq(Q, G.np1, G.sp1, m1);
-    add_ssq(Q, G.nf1, G.sf1, m2);
-    add_ssq(Q, G.np2, G.sp2, m3);
-    v = static_cast<float>(Q / (G.np1 + G.nf1 + G.np2));
+    v = parents_variance(m1, m2, m3);
     v4 = static_cast<float>(ssq(G.nb1, G.sb1, m4) / G.nb1);
     v5 = static_cast<float>(ssq(G.nb2, G.sb2, m5) / G.nb2);
   }
@@ -315,20 +322,20 @@ class OneGenePolygenes : public em::Fit {
     // a one-normal backcross plain.
     Moment s[7];
     int k = 0;
-    s[k++] = {sum(G.np1, G.sp1), d(G.np1)};
-    s[k++] = {sum(G.nf1, G.sf1), d(G.nf1)};
-    s[k++] = {sum(G.np2, G.sp2), d(G.np2)};
+    s[k++] = sample_moment(G.np1, G.sp1);
+    s[k++] = sample_moment(G.nf1, G.sf1);
+    s[k++] = sample_moment(G.np2, G.sp2);
     if (b1_mixture) {
       s[k++] = five::class_moment(G.nb1, w4[0], G.sb1);
       s[k++] = five::class_moment(G.nb1, w4[1], G.sb1);
     } else {
-      s[k++] = {sum(G.nb1, G.sb1), d(G.nb1)};
+      s[k++] = sample_moment(G.nb1, G.sb1);
     }
     if (b2_mixture) {
       s[k++] = five::class_moment(G.nb2, w5[0], G.sb2);
       s[k++] = five::class_moment(G.nb2, w5[1], G.sb2);
     } else {
-      s[k++] = {sum(G.nb2, G.sb2), d(G.nb2)};
+      s[k++] = sample_moment(G.nb2, G.sb2);
     }
     float m[7];
     solve(s, {v, v4, v5}, m);
@@ -344,11 +351,7 @@ class OneGenePolygenes : public em::Fit {
       m5 = m[k++];
     refresh();
 
-    double Q = 0;
-    add_ssq(Q, G.np1, G.sp1, m1);
-    add_ssq(Q, G.nf1, G.sf1, m2);
-    add_ssq(Q, G.np2, G.sp2, m3);
-    v = static_cast<float>(Q / (d(G.np1) + d(G.nf1) + d(G.np2)));
+    v = parents_variance(m1, m2, m3);
     double Q4 = 0, Q5 = 0;
     if (b1_mixture)
       add_wssq(Q4, G.nb1, 2, w4, G.sb1, G.emb1);
