@@ -90,15 +90,15 @@ constexpr int kFits = sizeof kBlocks / sizeof kBlocks[0];
 // first), as residuals.
 std::vector<double> residuals(int block, const std::vector<double>& p) {
   switch (block) {
-    case 2:  // m1 m2 m3 m4 m5
-    case 5:  // m1 m2 m3 m4 m51 m52
-    case 6:  // m1 m2 m3 m41 m42 m5
-      if (block == 2) return {p[0] + p[1] - 2 * p[3], p[1] + p[2] - 2 * p[4]};
-      if (block == 5) return {p[0] + p[1] - 2 * p[3], p[1] + p[2] - p[4] - p[5]};
-      return {p[0] + p[1] - p[3] - p[4], p[1] + p[2] - 2 * p[5]};
-    case 4:  // m1 m2 m3 m41 m42 m51 m52
+    case 2:  // C-1: m1 m2 m3 m4 m5
+      return {p[0] + p[1] - 2 * p[3], p[1] + p[2] - 2 * p[4]};
+    case 4:  // D-1: m1 m2 m3 m41 m42 m51 m52
       return {p[0] + p[1] - p[3] - p[4], p[1] + p[2] - p[5] - p[6]};
-    case 7:
+    case 5:  // D-2: m1 m2 m3 m4 m51 m52
+      return {p[0] + p[1] - 2 * p[3], p[1] + p[2] - p[4] - p[5]};
+    case 6:  // D-3: m1 m2 m3 m41 m42 m5
+      return {p[0] + p[1] - p[3] - p[4], p[1] + p[2] - 2 * p[5]};
+    case 7:  // D-4: D-1's and m42 - m41 = m52 - m51
       return {p[0] + p[1] - p[3] - p[4], p[1] + p[2] - p[5] - p[6], p[4] - p[3] - (p[6] - p[5])};
   }
   return {};
