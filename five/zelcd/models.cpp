@@ -24,11 +24,12 @@ double d(float x) { return x; }
 
 void fit_line(Results& in, double L, int c) { in.printf("max_logL=%f AIC=%f\n", L, L * (-2.0) + c); }
 
-// Squared deviations of the values of one generation about m, from 0.
-double ssq(int n, const float* s, float m) {
+// The variance of one generation's values about m, divisor n: its squared
+// deviations summed in a double from 0.
+float variance_about(int n, const float* s, float m) {
   double Q = 0;
   add_ssq(Q, n, s, m);
-  return Q;
+  return static_cast<float>(Q / n);
 }
 
 // The plain sum and count of one generation, for a mean of its own.
@@ -188,8 +189,8 @@ class C1 : public em::Fit {
     m4 = static_cast<float>((d(m1) + m2) / 2.0);
     m5 = static_cast<float>((d(m2) + m3) / 2.0);
     v = five::pooled_start_variance();
-    v4 = static_cast<float>(ssq(G.nb1, G.sb1, m4) / G.nb1);
-    v5 = static_cast<float>(ssq(G.nb2, G.sb2, m5) / G.nb2);
+    v4 = variance_about(G.nb1, G.sb1, m4);
+    v5 = variance_about(G.nb2, G.sb2, m5);
   }
 
   double logL() override {
@@ -212,8 +213,8 @@ class C1 : public em::Fit {
     solve_c_1_impl(s, {v, v4, v5}, m);
     m1 = m[0], m2 = m[1], m3 = m[2], m4 = m[3], m5 = m[4];
     v = parents_variance(m1, m2, m3);
-    v4 = static_cast<float>(ssq(G.nb1, G.sb1, m4) / G.nb1);
-    v5 = static_cast<float>(ssq(G.nb2, G.sb2, m5) / G.nb2);
+    v4 = variance_about(G.nb1, G.sb1, m4);
+    v5 = variance_about(G.nb2, G.sb2, m5);
   }
 
   void write_block(Results& in, double L1) override {
@@ -233,7 +234,6 @@ class C1 : public em::Fit {
  private:
   float m1 = 0, m2 = 0, m3 = 0, m4 = 0, m5 = 0, v = 0, v4 = 0, v5 = 0;
 };
-
 
 // ---------------------------------------------------------------------------
 // D and D-1 to D-4: one major gene with polygenes.
