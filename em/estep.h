@@ -124,6 +124,11 @@ inline void add_wsum(float& s, int n, const float* w, const float* x) {
 inline void add_wcount(float& N, int n, const float* w) {
   for (int j = 0; j < n; ++j) N = static_cast<float>(N + static_cast<double>(w[j]));
 }
+// One mixture class: S += w[j] x[j], then N += w[j].
+inline void add_class(float& S, float& N, int n, const float* w, const float* x) {
+  add_wsum(S, n, w, x);
+  add_wcount(N, n, w);
+}
 
 // Running sums of squared deviations, in the order the variance update
 // writes them: generation after generation, value by value, and within a

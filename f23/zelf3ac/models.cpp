@@ -9,6 +9,7 @@
 
 namespace zel::zelf3ac {
 
+using em::add_class;
 using em::add_ssq;
 using em::add_wssq;
 using em::check_weight;
@@ -25,12 +26,6 @@ double d(float x) { return x; }
 
 void fit_line(Results& in, double L, int c) { in.printf("max_logL=%f AIC=%f\n", L, L * (-2.0) + c); }
 
-// The class sums of the M-step are floats: every addition is rounded to
-// float as it is stored.
-void add_class(float& S, float& N, int n, const float* w, const float* s) {
-  em::add_wsum(S, n, w, s);
-  em::add_wcount(N, n, w);
-}
 // A homozygous family mean stands for n plants: it adds n w x to the sum
 // and n w to the weight.
 void add_families(float& S, float& N, int n, const float* w, const float* s) {

@@ -19,15 +19,6 @@ constexpr int kF = f23::kFamilyCapacity;
 
 float F(double x) { return static_cast<float>(x); }
 
-// The weighted sum and the summed posteriors of one mixture class, each
-// addition rounded to the float accumulator.
-void class_sums(int n, const float* w, const float* x, float& s, float& N) {
-  s = 0;
-  N = 0;
-  em::add_wsum(s, n, w, x);
-  em::add_wcount(N, n, w);
-}
-
 // What the five models share: P1, F1 and P2 normal about m1, m2, m3 with
 // variance v; F2 a mixture of its genotype classes with variance v4 (three
 // classes 1:2:1, or two when a model pools two); F3 the 1:2:1 mixture of
@@ -81,8 +72,9 @@ class Polygenic : public em::Fit {
     mix_f2.Estep(G.nf2, g, G.epf2, G.emf2, G.evf2, G.sf2, w4, "F2");
     mix_f3.Estep(G.nf3, 3, G.epf3, G.emf3, G.evf3, G.sf3, w5, "F3");
     System s = {v, v4, v51, v52, v53, G.np1, G.nf1, G.np2, G.mp1, G.mf1, G.mp2, {}, {}, {}, {}};
-    for (int k = 0; k < g; ++k) class_sums(G.nf2, w4[k], G.sf2, s.s4[k], s.n4[k]);
-    for (int k = 0; k < 3; ++k) class_sums(G.nf3, w5[k], G.sf3, s.s5[k], s.n5[k]);
+    // The class sums, from the zeros s starts with.
+    for (int k = 0; k < g; ++k) em::add_class(s.s4[k], s.n4[k], G.nf2, w4[k], G.sf2);
+    for (int k = 0; k < 3; ++k) em::add_class(s.s5[k], s.n5[k], G.nf3, w5[k], G.sf3);
     // The pooled models' F2 classes are m41 and m43.
     const char* const f2_names[2][3] = {{"m41", "m43", ""}, {"m41", "m42", "m43"}};
     for (int k = 0; k < g; ++k) check_weight(s.n4[k], f2_names[g - 2][k]);
