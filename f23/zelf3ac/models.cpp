@@ -345,18 +345,36 @@ struct CValues {
   double L0, L1;             // separate-variance and same-variance variant
 };
 
+// What both variants hold: the computed values with the five sample means
+// registered, and the Test lines of the five generations, P1, F1 and P2 at
+// the variances the variant gives them.
+class CVariant : public em::Variant {
+ protected:
+  explicit CVariant(const CValues& values) : c(values) {
+    estimate("m1", c.m1);
+    estimate("m2", c.m2);
+    estimate("m3", c.m3);
+    estimate("m4", c.m4);
+    estimate("m5", c.m5);
+  }
+  void test_lines(float v1, float v2, float v3) {
+    test_normal(G.np1, c.m1, v1, G.sp1);
+    test_normal(G.nf1, c.m2, v2, G.sf1);
+    test_normal(G.np2, c.m3, v3, G.sp2);
+    test_normal(G.nf2, c.m4, c.v4, G.sf2);
+    test_normal(G.nf3, c.m5, c.v5, G.sf3);
+  }
+
+  CValues c;
+};
+
 // P1, F1 and P2 share v; F2 and F3 keep their own.
-class CSameVariance : public em::Variant {
+class CSameVariance : public CVariant {
  public:
-  explicit CSameVariance(const CValues& c) : c(c) {
-    estimate("m1", this->c.m1);
-    estimate("m2", this->c.m2);
-    estimate("m3", this->c.m3);
-    estimate("m4", this->c.m4);
-    estimate("m5", this->c.m5);
-    variance("v", this->c.v);
-    variance("v4", this->c.v4);
-    variance("v5", this->c.v5);
+  explicit CSameVariance(const CValues& values) : CVariant(values) {
+    variance("v", c.v);
+    variance("v4", c.v4);
+    variance("v5", c.v5);
   }
   std::string label() const override { return "C (same variance)"; }
   std::string heading() const override { return "\nModel C:\nP1,F1 and P2 have the same variance:\n"; }
@@ -366,32 +384,18 @@ class CSameVariance : public em::Variant {
     in.printf("m1=%5.2f   m2=%5.2f   m3=%5.2f   v=%5.2f\n", c.m1, c.m2, c.m3, c.v);
     in.printf("m4=%5.2f   m5=%5.2f   v4=%5.2f   v5=%5.2f\n", c.m4, c.m5, c.v4, c.v5);
   }
-  void tests() override {
-    test_normal(G.np1, c.m1, c.v, G.sp1);
-    test_normal(G.nf1, c.m2, c.v, G.sf1);
-    test_normal(G.np2, c.m3, c.v, G.sp2);
-    test_normal(G.nf2, c.m4, c.v4, G.sf2);
-    test_normal(G.nf3, c.m5, c.v5, G.sf3);
-  }
-
- private:
-  CValues c;
+  void tests() override { test_lines(c.v, c.v, c.v); }
 };
 
 // Every generation with its own sample variance.
-class CSeparateVariances : public em::Variant {
+class CSeparateVariances : public CVariant {
  public:
-  explicit CSeparateVariances(const CValues& c) : c(c) {
-    estimate("m1", this->c.m1);
-    estimate("m2", this->c.m2);
-    estimate("m3", this->c.m3);
-    estimate("m4", this->c.m4);
-    estimate("m5", this->c.m5);
-    variance("v1", this->c.v1);
-    variance("v2", this->c.v2);
-    variance("v3", this->c.v3);
-    variance("v4", this->c.v4);
-    variance("v5", this->c.v5);
+  explicit CSeparateVariances(const CValues& values) : CVariant(values) {
+    variance("v1", c.v1);
+    variance("v2", c.v2);
+    variance("v3", c.v3);
+    variance("v4", c.v4);
+    variance("v5", c.v5);
   }
   std::string label() const override { return "C (separate variances)"; }
   std::string heading() const override { return "P1,F1 and P2 don't have the same variance:\n"; }
@@ -401,16 +405,7 @@ class CSeparateVariances : public em::Variant {
     in.printf("m1=%5.2f  m2=%5.2f  m3=%5.2f  m4=%5.2f  m5=%5.2f\n", c.m1, c.m2, c.m3, c.m4, c.m5);
     in.printf("v1=%5.2f  v2=%5.2f  v3=%5.2f  v4=%5.2f  v5=%5.2f\n", c.v1, c.v2, c.v3, c.v4, c.v5);
   }
-  void tests() override {
-    test_normal(G.np1, c.m1, c.v1, G.sp1);
-    test_normal(G.nf1, c.m2, c.v2, G.sf1);
-    test_normal(G.np2, c.m3, c.v3, G.sp2);
-    test_normal(G.nf2, c.m4, c.v4, G.sf2);
-    test_normal(G.nf3, c.m5, c.v5, G.sf3);
-  }
-
- private:
-  CValues c;
+  void tests() override { test_lines(c.v1, c.v2, c.v3); }
 };
 
 // ---------------------------------------------------------------------------
