@@ -18,7 +18,7 @@ struct Generation {
   int capacity;
   // Asked after the file name is read and before the file is opened (the
   // family size of the F2:3 family means); none for most generations.
-  std::function<void()> after_name = nullptr;
+  void (*after_name)() = nullptr;
 };
 
 struct SampleFile {
