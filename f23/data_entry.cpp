@@ -5,19 +5,12 @@
 
 namespace zel::f23 {
 
-std::vector<Generation> generations() {
-  return {
-      {"P1", G.sp1, &G.np1, kParentCapacity},
-      {"F1", G.sf1, &G.nf1, kParentCapacity},
-      {"P2", G.sp2, &G.np2, kParentCapacity},
-      {"F2", G.sf2, &G.nf2, kFamilyCapacity},
-      {"F3", G.sf3, &G.nf3, kFamilyCapacity, read_family_size},
-  };
-}
+namespace {
 
+// Asks "Number of individual in a family:" until the answer is a whole
+// number of at least 2, and sets G.n to it minus one. A family of one plant
+// would make n zero, and the models divide the family-mean variances by n.
 void read_family_size() {
-  // A family of one plant would make n zero, and the models divide the
-  // family-mean variances by n: only 2 or more makes sense.
   for (;;) {
     con() << "Number of individual in a family:";
     int typed = 0;
@@ -27,6 +20,18 @@ void read_family_size() {
     }
     con() << "The number of individuals in a family must be a whole number of at least 2.\n";
   }
+}
+
+}  // namespace
+
+std::vector<Generation> generations() {
+  return {
+      {"P1", G.sp1, &G.np1, kParentCapacity},
+      {"F1", G.sf1, &G.nf1, kParentCapacity},
+      {"P2", G.sp2, &G.np2, kParentCapacity},
+      {"F2", G.sf2, &G.nf2, kFamilyCapacity},
+      {"F3", G.sf3, &G.nf3, kFamilyCapacity, read_family_size},
+  };
 }
 
 void outdata() { read_generations(generations(), 0); }
