@@ -345,6 +345,14 @@ struct CValues {
   double L0, L1;             // separate-variance and same-variance variant
 };
 
+// The log-likelihood of the sample means: P1, F1 and P2 with the variances
+// given, F2 and F3 with their own.
+double c_logL(const CValues& c, float v1, float v2, float v3) {
+  return logL1(G.np1, c.m1, v1, G.sp1) + logL1(G.nf1, c.m2, v2, G.sf1) +
+         logL1(G.np2, c.m3, v3, G.sp2) + logL1(G.nf2, c.m4, c.v4, G.sf2) +
+         logL1(G.nf3, c.m5, c.v5, G.sf3);
+}
+
 // What both variants hold: the computed values with the five sample means
 // registered, and the Test lines of the five generations, P1, F1 and P2 at
 // the variances the variant gives them.
@@ -515,12 +523,8 @@ void EMc() {
   c.m1 = G.mp1, c.m2 = G.mf1, c.m3 = G.mp2, c.m4 = G.mf2, c.m5 = G.mf3;
   c.v1 = G.vp1, c.v2 = G.vf1, c.v3 = G.vp2, c.v4 = G.vf2, c.v5 = G.vf3;
   c.v = f23::pooled_start_variance();
-  c.L0 = logL1(G.np1, c.m1, c.v1, G.sp1) + logL1(G.nf1, c.m2, c.v2, G.sf1) +
-         logL1(G.np2, c.m3, c.v3, G.sp2) + logL1(G.nf2, c.m4, c.v4, G.sf2) +
-         logL1(G.nf3, c.m5, c.v5, G.sf3);
-  c.L1 = logL1(G.np1, c.m1, c.v, G.sp1) + logL1(G.nf1, c.m2, c.v, G.sf1) +
-         logL1(G.np2, c.m3, c.v, G.sp2) + logL1(G.nf2, c.m4, c.v4, G.sf2) +
-         logL1(G.nf3, c.m5, c.v5, G.sf3);
+  c.L0 = c_logL(c, c.v1, c.v2, c.v3);
+  c.L1 = c_logL(c, c.v, c.v, c.v);
   con() << "\nModel C: logL0=" << c.L0 << "  logL1=" << c.L1 << "\n";
   con() << "m1=" << c.m1 << "  m2=" << c.m2 << "  m3=" << c.m3 << "  v=" << c.v << "\n";
   con() << "m4=" << c.m4 << "  m5=" << c.m5 << "  v4=" << c.v4 << "  v5=" << c.v5 << "\n";
