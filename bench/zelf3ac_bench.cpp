@@ -4,9 +4,7 @@
 // the cost of one A-1 pass per (value x class) pair.
 #include <benchmark/benchmark.h>
 
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -14,7 +12,6 @@
 #include "../f23/design.h"
 #include "../f23/zelf3ac/models.h"
 #include "console.h"
-#include "density.h"
 #include "estep.h"
 #include "results.h"
 #include "support.h"

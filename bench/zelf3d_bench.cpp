@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <random>
 #include <regex>
 #include <string>
@@ -15,13 +14,12 @@
 #include "../f23/design.h"
 #include "../f23/zelf3d/models.h"
 #include "console.h"
-#include "density.h"
 #include "estep.h"
-#include "results.h"
 #include "support.h"
 
 namespace {
 
+using zel::bench::null_sinks;
 using zel::bench::put;
 
 using zel::f23::G;
@@ -58,21 +56,17 @@ F23Samples polygenic_samples() {
   return s;
 }
 
+// The statistics lines of Mean_variance go nowhere, whatever the sink.
 void load(const F23Samples& s) {
   zel::Console& con = zel::con();
   std::FILE* sink = con.sink();
   con.set_sink(nullptr);
-  put(s.p1, G.sp1, G.np1);
-  put(s.f1, G.sf1, G.nf1);
-  put(s.p2, G.sp2, G.np2);
-  put(s.f2, G.sf2, G.nf2);
-  put(s.f3, G.sf3, G.nf3);
+  put(s.p1, G.sp1, G.np1, G.mp1, G.vp1);
+  put(s.f1, G.sf1, G.nf1, G.mf1, G.vf1);
+  put(s.p2, G.sp2, G.np2, G.mp2, G.vp2);
+  put(s.f2, G.sf2, G.nf2, G.mf2, G.vf2);
+  put(s.f3, G.sf3, G.nf3, G.mf3, G.vf3);
   G.n = 10 - 1;
-  zel::Mean_variance(G.np1, G.sp1, G.mp1, G.vp1);
-  zel::Mean_variance(G.nf1, G.sf1, G.mf1, G.vf1);
-  zel::Mean_variance(G.np2, G.sp2, G.mp2, G.vp2);
-  zel::Mean_variance(G.nf2, G.sf2, G.mf2, G.vf2);
-  zel::Mean_variance(G.nf3, G.sf3, G.mf3, G.vf3);
   con.set_sink(sink);
 }
 
@@ -110,8 +104,7 @@ double count_passes(benchmark::State& state, const F23Samples& s) {
 }
 
 void BM_Zelf3dWholeAnalysis(benchmark::State& state) {
-  zel::con().set_sink(nullptr);
-  zel::set_results_path("/dev/null");
+  null_sinks();
   const F23Samples s = polygenic_samples();
   const double pairs = count_passes(state, s);
   for (auto _ : state) {
@@ -130,7 +123,7 @@ BENCHMARK(BM_Zelf3dWholeAnalysis)->Unit(benchmark::kMillisecond);
 // One E-step and one log-likelihood of F2 and F3, three classes each with
 // their own variances, as a D pass runs them; per (value x class) pair.
 void BM_Zelf3dOnePassPerPair(benchmark::State& state) {
-  zel::con().set_sink(nullptr);
+  null_sinks();
   load(polygenic_samples());
   static float w4[3][500], w5[3][500];
   static zel::em::Mixture<3, 500> f2, f3;
