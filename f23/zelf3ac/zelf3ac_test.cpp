@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
 #include "density.h"
 #include "design.h"
 #include "models.h"

@@ -11,14 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
 #include "density.h"
 #include "design.h"
 #include "gof_test.h"
 #include "models.h"
 #include "results.h"
 #include "run_program.h"
-#include "skeleton.h"
 
 namespace zel::zelf3d {
 namespace {
