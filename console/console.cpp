@@ -89,6 +89,18 @@ void Console::clear_screen() {
   if (sink_ == stdout && isatty(STDOUT_FILENO)) *this << "\x1b[2J\x1b[H";
 }
 
+std::string formatted(const char* format, ...) {
+  va_list args, again;
+  va_start(args, format);
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(length > 0 ? length : 0, '\0');
+  if (length > 0) std::vsnprintf(&text[0], text.size() + 1, format, again);
+  va_end(again);
+  return text;
+}
+
 std::string shown(const std::string& text) {
   std::string out;
   out.reserve(text.size());

@@ -32,6 +32,10 @@ struct RunStop : std::runtime_error {
 // point dropped (12.3456789 -> 12.345679, 0.0000153 -> 1.53e-05).
 std::string stream_format(double value);
 
+// Formatted printing into a string, whole whatever its length: for lines a
+// model writes alike to the console and to zel.txt.
+std::string formatted(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // Outside input (a token, a file name) as a message quotes it: every byte
 // that is not printable ASCII shown as \xNN, so that no control byte of a
 // binary file reaches the terminal.

@@ -49,6 +49,15 @@ TEST(StreamFormat, FloatsPrintTheirStoredValue) {
   EXPECT_EQ(zel::stream_format(-HUGE_VAL), "-inf");
 }
 
+// As printf would write it, however long: no fixed buffer cuts it.
+TEST(Formatted, TheWholeTextOfAnyLength) {
+  EXPECT_EQ(zel::formatted("m1=%5.2f v=%d\n", 2.125, 3), "m1= 2.12 v=3\n");
+  EXPECT_EQ(zel::formatted("%s", ""), "");
+  const std::string wide = zel::formatted("%6.2f|%6.2f", 3e35, 1.5);
+  EXPECT_EQ(wide.size(), 36u + 3 + 1 + 6);
+  EXPECT_EQ(wide.substr(36), ".00|  1.50");
+}
+
 TEST(Console, StreamAndFormattedPrintShareOneSinkInOrder) {
   std::FILE* f = std::tmpfile();
   zel::Console c;

@@ -1,7 +1,6 @@
 #include "models.h"
 
 #include <cstddef>
-#include <cstdio>
 #include <string>
 
 #include "console.h"
@@ -505,10 +504,10 @@ class D3 : public MajorGene {
   }
 
   // The same lines on the console and in zel.txt.
-  void print_params(bool) override { lines(nullptr); }
+  void print_params(bool) override { con() << lines(); }
   void write_block(Results& in, double L1) override {
     fit_line(in, L1);
-    lines(&in);
+    in.printf("%s", lines().c_str());
   }
 
   void tests() override {
@@ -519,18 +518,11 @@ class D3 : public MajorGene {
   }
 
  private:
-  void lines(Results* in) const {
-    char a[160], b[160];
-    std::snprintf(a, sizeof a, " m1=%6.2f  m2=%6.2f  m3=%6.2f m41=m42=%6.2f m51=%6.2f m52=%6.2f\n",
-                  m1, m2, m3, m4, m51, m52);
-    std::snprintf(b, sizeof b,
-                  "m61=m62=%6.2f m63=%6.2f  v4=%6.2f  v5=%6.2f  v6=%6.2f   v=%6.2f\n", m61, m62,
-                  v4, v5, v6, v);
-    if (in) {
-      in->printf("%s%s", a, b);
-    } else {
-      con().printf("%s%s", a, b);
-    }
+  std::string lines() const {
+    return formatted(" m1=%6.2f  m2=%6.2f  m3=%6.2f m41=m42=%6.2f m51=%6.2f m52=%6.2f\n", m1, m2,
+                     m3, m4, m51, m52) +
+           formatted("m61=m62=%6.2f m63=%6.2f  v4=%6.2f  v5=%6.2f  v6=%6.2f   v=%6.2f\n", m61,
+                     m62, v4, v5, v6, v);
   }
   void refresh_means() {
     G.emb2[0] = m51, G.emb2[1] = m52;
@@ -600,10 +592,10 @@ class D4 : public MajorGene {
     refresh_variances();
   }
 
-  void print_params(bool) override { lines(nullptr); }
+  void print_params(bool) override { con() << lines(); }
   void write_block(Results& in, double L1) override {
     fit_line(in, L1);
-    lines(&in);
+    in.printf("%s", lines().c_str());
   }
 
   void tests() override {
@@ -614,18 +606,11 @@ class D4 : public MajorGene {
   }
 
  private:
-  void lines(Results* in) const {
-    char a[160], b[160];
-    std::snprintf(a, sizeof a, " m1=%6.2f  m2=%6.2f  m3=%6.2f m41=%6.2f m42=%6.2f m51=m52=%6.2f\n",
-                  m1, m2, m3, m41, m42, m5);
-    std::snprintf(b, sizeof b,
-                  "m61=%6.2f m62=m63=%6.2f  v4=%6.2f  v5=%6.2f  v6=%6.2f   v=%6.2f\n", m61, m62,
-                  v4, v5, v6, v);
-    if (in) {
-      in->printf("%s%s", a, b);
-    } else {
-      con().printf("%s%s", a, b);
-    }
+  std::string lines() const {
+    return formatted(" m1=%6.2f  m2=%6.2f  m3=%6.2f m41=%6.2f m42=%6.2f m51=m52=%6.2f\n", m1, m2,
+                     m3, m41, m42, m5) +
+           formatted("m61=%6.2f m62=m63=%6.2f  v4=%6.2f  v5=%6.2f  v6=%6.2f   v=%6.2f\n", m61,
+                     m62, v4, v5, v6, v);
   }
   void refresh_means() {
     G.emb1[0] = m41, G.emb1[1] = m42;

@@ -420,6 +420,31 @@ TEST(Zelf2dFailure, AbandonedFitsLeaveTheRunGoing) {
   }
 }
 
+// Values near 5e17, variances near 1e33: D-3's and D-4's lines grow past
+// 200 characters, and each still reaches zel.txt and the console whole,
+// with its line end, before the Test lines.
+TEST(Zelf2dLines, LongParameterLinesAreWrittenWhole) {
+  const double k = 3e16;
+  const auto r = zel::testing::run(
+      PROGRAM, cross(20 * k, 17 * k, 10 * k, k, k, 30, 100, 5), kSixAnswers);
+  ASSERT_EQ(r.status, 0) << r.console;
+  const auto L = lines(r.results);
+  ASSERT_EQ(L.size(), 5u * (4 + 6)) << r.results;
+  for (int f = 3; f < kFits; ++f) {
+    SCOPED_TRACE(kModels[f].label);
+    const std::size_t at = 10 * f;
+    ASSERT_EQ(L[at], std::string("Model ") + kModels[f].label + ":");
+    const std::string first = L[at + 2], second = L[at + 3];
+    EXPECT_GT(second.size(), 200u);
+    EXPECT_EQ(values(first).size(), 6u) << first;
+    EXPECT_EQ(values(second).size(), 6u) << second;
+    EXPECT_EQ(second.find("U1="), std::string::npos) << second;
+    EXPECT_EQ(L[at + 4].rfind("U1=", 0), 0u) << L[at + 4];
+    // The final console lines are the block's.
+    EXPECT_NE(r.console.find(first + "\n" + second + "\n"), std::string::npos);
+  }
+}
+
 // The constrained M-steps against exact projections: each solver's means
 // minimise sum_g N_g (m_g - ybar_g)^2 / w_g under the model's relations.
 // Class sums are given as s = ybar n.
