@@ -69,6 +69,14 @@ struct BlockSpec {
 };
 const BlockSpec kBlocks[] = {{"D", 24}, {"D-1", 16}, {"D-2", 14}, {"D-3", 14}, {"D-4", 14}};
 
+// D-1's relations over m1 m2 m3 m41 m42 m43 m51 m52 m53, and D-2's m42
+// midway between m41 and m43.
+const std::vector<std::vector<double>> kD1Rows = {{1, 2, 1, -1, -2, -1, 0, 0, 0},
+                                                  {0, 1, 0, -2, -1, 0, 2, 0, 0},
+                                                  {1, 0, 1, 0, 2, 0, 0, -4, 0},
+                                                  {2, 3, 2, -2, -3, 0, 0, 0, -2}};
+const std::vector<double> kMidway = {0, 0, 0, 1, -2, 1, 0, 0, 0};
+
 // The constraint residuals of a constrained model from its printed means
 // (m1 m2 m3 m41 m42 m43 m51 m52 m53), each with the bound that rounding to
 // two decimals leaves it. D-1's rows hold in D-2, D-3 and D-4 too (their
@@ -81,11 +89,8 @@ std::vector<std::pair<double, double>> residuals(int model, const std::vector<do
     for (std::size_t g = 0; g < c.size(); ++g) s += c[g] * m[g], bound += std::fabs(c[g]) * 0.005;
     r.push_back({s, bound});
   };
-  add({1, 2, 1, -1, -2, -1, 0, 0, 0});
-  add({0, 1, 0, -2, -1, 0, 2, 0, 0});
-  add({1, 0, 1, 0, 2, 0, 0, -4, 0});
-  add({2, 3, 2, -2, -3, 0, 0, 0, -2});
-  if (model == 2) add({0, 0, 0, 1, -2, 1, 0, 0, 0});
+  for (const auto& row : kD1Rows) add(row);
+  if (model == 2) add(kMidway);
   return r;
 }
 
@@ -460,13 +465,10 @@ TEST(Zelf3dSolvers, ProjectionsOntoEachModelsConstraints) {
     std::vector<std::vector<double>> C;  // over m1 m2 m3, F2 classes, m51 m52 m53
   };
   const Model models[] = {
-      {"D-1", solve_d1, 3,
-       {{1, 2, 1, -1, -2, -1, 0, 0, 0}, {0, 1, 0, -2, -1, 0, 2, 0, 0},
-        {1, 0, 1, 0, 2, 0, 0, -4, 0}, {2, 3, 2, -2, -3, 0, 0, 0, -2}}},
+      {"D-1", solve_d1, 3, kD1Rows},
       {"D-2", solve_d2, 3,
        {{1, 2, 1, 0, -4, 0, 0, 0, 0}, {0, 1, 0, -2, -1, 0, 2, 0, 0},
-        {0, 1, 0, 0, -3, 0, 0, 2, 0}, {0, 1, 0, 2, -5, 0, 0, 0, 2},
-        {0, 0, 0, 1, -2, 1, 0, 0, 0}}},
+        {0, 1, 0, 0, -3, 0, 0, 2, 0}, {0, 1, 0, 2, -5, 0, 0, 0, 2}, kMidway}},
       {"D-3", solve_d3, 2,
        {{1, 2, 1, -3, -1, 0, 0, 0}, {0, 1, 0, -3, 0, 2, 0, 0},
         {1, 0, 1, 2, 0, 0, -4, 0}, {2, 3, 2, -5, 0, 0, 0, -2}}},
