@@ -1,6 +1,5 @@
 #include "models.h"
 
-#include <cstdio>
 #include <string>
 
 #include "console.h"
@@ -51,11 +50,11 @@ class Polygenic : public em::Fit {
            mix_f3.logL2(G.nf3, 3, G.epf3, G.emf3, G.evf3, G.sf3);
   }
 
-  void print_params(bool) override { lines([](const char* s) { con().printf("%s", s); }); }
+  void print_params(bool) override { con() << lines(); }
 
   void write_block(Results& in, double L1) override {
     in.printf("max_logL=%f AIC=%f\n", L1, -2 * L1 + c_);
-    lines([&](const char* s) { in.printf("%s", s); });
+    in.printf("%s", lines().c_str());
   }
 
   void tests() override {
@@ -142,17 +141,13 @@ class Polygenic : public em::Fit {
   // D keeps v at its start value.
   virtual bool estimates_v() const { return true; }
 
-  // The two lines of the trace and the block, the same texts in both.
-  template <class Out>
-  void lines(Out out) const {
-    char line[200];
-    std::snprintf(line, sizeof line, "m1=%6.2f m2=%6.2f m3=%6.2f m41=%6.2f m42=%6.2f m43=%6.2f\n",
-                  m1, m2, m3, m41, m42, m43);
-    out(line);
-    std::snprintf(line, sizeof line,
-                  "m51=%6.2f m52=%6.2f m53=%6.2f v=%6.2f v4=%6.2f v51=v53=%6.2f v52=%6.2f\n", m51,
-                  m52, m53, v, v4, v51, v52);
-    out(line);
+  // The two lines of the trace and the block, the same texts in both, whole
+  // however wide large values make them.
+  std::string lines() const {
+    return formatted("m1=%6.2f m2=%6.2f m3=%6.2f m41=%6.2f m42=%6.2f m43=%6.2f\n", m1, m2, m3, m41,
+                     m42, m43) +
+           formatted("m51=%6.2f m52=%6.2f m53=%6.2f v=%6.2f v4=%6.2f v51=v53=%6.2f v52=%6.2f\n",
+                     m51, m52, m53, v, v4, v51, v52);
   }
 
   // The start class means of D and D-1.

@@ -228,6 +228,43 @@ TEST(Zelf3dAbandon, D3AbandonedWhileTheRunGoesOn) {
   EXPECT_EQ(L.size(), h + 3 + 4 + 5);  // D-4's header, fit, two lines, tests
 }
 
+// Values near 7e17, variances near 1e33: the second parameter line grows
+// past 200 characters, and each model's lines still reach zel.txt and the
+// console whole, with their line ends, before the Test lines.
+TEST(Zelf3dLines, LongParameterLinesAreWrittenWhole) {
+  const double k = 3e16;
+  auto scaled = [&](std::vector<double> v) {
+    for (double& x : v) x *= k;
+    return sample(v);
+  };
+  const std::vector<double> classes = {23 * k, 21 * k, 21 * k, 17 * k};
+  const std::map<std::string, std::string> files = {
+      {"p1.txt", scaled(normal_sample(30, 23, 1, 31))},
+      {"f1.txt", scaled(normal_sample(30, 21, 1, 32))},
+      {"p2.txt", scaled(normal_sample(30, 17, 1, 33))},
+      {"f2.txt", sample(mixture_sample(160, classes, 1.4 * k, 34))},
+      {"f3.txt", sample(mixture_sample(120, classes, 0.6 * k, 35))}};
+  const auto r = zel::testing::run(PROGRAM, files, answers(10));
+  ASSERT_EQ(r.status, 0) << r.console;
+  const auto L = lines(r.results);
+  ASSERT_EQ(L.size(), 5u * (4 + 6)) << r.results;
+  for (int f = 0; f < 5; ++f) {
+    SCOPED_TRACE(kBlocks[f].label);
+    const std::size_t at = 10 * f;
+    ASSERT_EQ(L[at + 1], std::string("Model ") + kBlocks[f].label + ":");
+    const std::string first = L[at + 3], second = L[at + 4];
+    EXPECT_GT(second.size(), 200u);
+    EXPECT_EQ(first, reprint(kLine1, values(first)));
+    EXPECT_EQ(second, reprint(kLine2, values(second)));
+    EXPECT_EQ(L[at + 5].rfind("U1=", 0), 0u) << L[at + 5];
+    // The trace's final lines are the block's.
+    const std::size_t header = r.console.find(std::string("\nModel ") + kBlocks[f].label + ": logL=");
+    ASSERT_NE(header, std::string::npos);
+    const std::size_t next = r.console.find("\nModel ", header + 1);
+    EXPECT_NE(r.console.rfind(first + "\n" + second + "\n", next), std::string::npos);
+  }
+}
+
 // A small case worked through independently of this code, from the same
 // formulas with float storage and double sums: every start log-likelihood,
 // the passes of every model and the whole of zel.txt.
