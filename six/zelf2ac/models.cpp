@@ -10,11 +10,10 @@
 
 namespace zel::zelf2ac {
 
+using em::add_class;
 using em::add_ssq;
 using em::add_to;
-using em::add_wcount;
 using em::add_wssq;
-using em::add_wsum;
 using six::G;
 
 namespace {
@@ -115,22 +114,15 @@ class A1 : public OneGene {
     // m1: P1, B1 class 0, F2 class 0; m2: F1, B1 class 1, B2 class 0, F2
     // class 1; m3: P2, B2 class 1, F2 class 2.
     float s1 = F(d(G.np1) * G.mp1), n1 = F(G.np1);
-    add_wsum(s1, G.nb1, w4[0], G.sb1);
-    add_wsum(s1, G.nf2, w6[0], G.sf2);
-    add_wcount(n1, G.nb1, w4[0]);
-    add_wcount(n1, G.nf2, w6[0]);
+    add_class(s1, n1, G.nb1, w4[0], G.sb1);
+    add_class(s1, n1, G.nf2, w6[0], G.sf2);
     float s2 = F(d(G.nf1) * G.mf1), n2 = F(G.nf1);
-    add_wsum(s2, G.nb1, w4[1], G.sb1);
-    add_wsum(s2, G.nb2, w5[0], G.sb2);
-    add_wsum(s2, G.nf2, w6[1], G.sf2);
-    add_wcount(n2, G.nb1, w4[1]);
-    add_wcount(n2, G.nb2, w5[0]);
-    add_wcount(n2, G.nf2, w6[1]);
+    add_class(s2, n2, G.nb1, w4[1], G.sb1);
+    add_class(s2, n2, G.nb2, w5[0], G.sb2);
+    add_class(s2, n2, G.nf2, w6[1], G.sf2);
     float s3 = F(d(G.np2) * G.mp2), n3 = F(G.np2);
-    add_wsum(s3, G.nb2, w5[1], G.sb2);
-    add_wsum(s3, G.nf2, w6[2], G.sf2);
-    add_wcount(n3, G.nb2, w5[1]);
-    add_wcount(n3, G.nf2, w6[2]);
+    add_class(s3, n3, G.nb2, w5[1], G.sb2);
+    add_class(s3, n3, G.nf2, w6[2], G.sf2);
     means(s1, n1, s2, n2, s3, n3);
     set_means();
     double Q = parent_squares();
@@ -223,17 +215,13 @@ class A3 : public OneGene {
     float s1 = F(d(G.np1) * G.mp1), n1 = F(G.np1);
     add_to(s1, d(G.nf1) * G.mf1);
     add_to(s1, d(G.nb1) * G.mb1);
-    add_wsum(s1, G.nb2, w5[0], G.sb2);
-    add_wsum(s1, G.nf2, w6[0], G.sf2);
     add_to(n1, G.nf1);
     add_to(n1, G.nb1);
-    add_wcount(n1, G.nb2, w5[0]);
-    add_wcount(n1, G.nf2, w6[0]);
+    add_class(s1, n1, G.nb2, w5[0], G.sb2);
+    add_class(s1, n1, G.nf2, w6[0], G.sf2);
     float s3 = F(d(G.np2) * G.mp2), n3 = F(G.np2);
-    add_wsum(s3, G.nb2, w5[1], G.sb2);
-    add_wsum(s3, G.nf2, w6[1], G.sf2);
-    add_wcount(n3, G.nb2, w5[1]);
-    add_wcount(n3, G.nf2, w6[1]);
+    add_class(s3, n3, G.nb2, w5[1], G.sb2);
+    add_class(s3, n3, G.nf2, w6[1], G.sf2);
     m1 = m2 = F(d(s1) / n1);
     m3 = F(d(s3) / n3);
     set_means();
@@ -290,19 +278,15 @@ class A4 : public OneGene {
     // m1: P1, B1 class 0, F2 class 0; m2 = m3: F1, P2, B2, B1 class 1, F2
     // class 1.
     float s1 = F(d(G.np1) * G.mp1), n1 = F(G.np1);
-    add_wsum(s1, G.nb1, w4[0], G.sb1);
-    add_wsum(s1, G.nf2, w6[0], G.sf2);
-    add_wcount(n1, G.nb1, w4[0]);
-    add_wcount(n1, G.nf2, w6[0]);
+    add_class(s1, n1, G.nb1, w4[0], G.sb1);
+    add_class(s1, n1, G.nf2, w6[0], G.sf2);
     float s3 = F(d(G.nf1) * G.mf1), n3 = F(G.nf1);
     add_to(s3, d(G.np2) * G.mp2);
     add_to(s3, d(G.nb2) * G.mb2);
-    add_wsum(s3, G.nb1, w4[1], G.sb1);
-    add_wsum(s3, G.nf2, w6[1], G.sf2);
     add_to(n3, G.np2);
     add_to(n3, G.nb2);
-    add_wcount(n3, G.nb1, w4[1]);
-    add_wcount(n3, G.nf2, w6[1]);
+    add_class(s3, n3, G.nb1, w4[1], G.sb1);
+    add_class(s3, n3, G.nf2, w6[1], G.sf2);
     m1 = F(d(s1) / n1);
     m3 = m2 = F(d(s3) / n3);
     set_means();

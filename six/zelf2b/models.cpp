@@ -9,6 +9,7 @@
 
 namespace zel::zelf2b {
 
+using em::add_class;
 using em::add_ssq;
 using em::add_wssq;
 using em::check_weight;
@@ -20,13 +21,6 @@ namespace {
 constexpr int kC = six::kSegregatingCapacity;
 
 float to_float(double x) { return static_cast<float>(x); }
-
-// The class sums of the M-step are floats: every addition is rounded to
-// float as it is stored.
-void add_class(float& S, float& N, int n, const float* w, const float* s) {
-  em::add_wsum(S, n, w, s);
-  em::add_wcount(N, n, w);
-}
 
 // The fixed part of a pure generation: count times sample mean.
 float fixed_sum(int n, float mean) { return to_float(static_cast<double>(n) * mean); }

@@ -29,7 +29,9 @@ float f(double x) { return static_cast<float>(x); }
 // The sums of each of the g classes of a mixture over its generation, from
 // 0, in floats. One sweep over the values feeds every class's two
 // accumulators; each still adds its terms in value order, as one loop per
-// class would.
+// class would, and so to the bits of em::add_class. Each float addition
+// waits for the one before it: interleaving the 2g chains keeps the whole
+// analysis about an eighth faster than a loop per class.
 template <std::size_t R>
 void class_sums(int n, int g, const float (&w)[R][kS], const float* s, ClassSum* c) {
   float sum[R] = {}, count[R] = {};
