@@ -214,6 +214,17 @@ class ThreeMixtures : public MajorGene {
   float m41 = 0, m42 = 0, m51 = 0, m52 = 0, m61 = 0, m62 = 0, m63 = 0;
 };
 
+// Every class of B1, B2 and F2 must keep some weight.
+void check_classes(const ThreeMixtureData& d) {
+  check_weight(d.c41.n, "m41");
+  check_weight(d.c42.n, "m42");
+  check_weight(d.c51.n, "m51");
+  check_weight(d.c52.n, "m52");
+  check_weight(d.c61.n, "m61");
+  check_weight(d.c62.n, "m62");
+  check_weight(d.c63.n, "m63");
+}
+
 // D: every class mean its own weighted average. m1, m2, m3 stay the sample
 // means and v the pooled start variance (divisor n - 1) for the whole fit,
 // in the log-likelihood, the lines and the Tests, so its max_logL is not
@@ -225,26 +236,13 @@ class D : public ThreeMixtures {
 
  protected:
   void means(const ThreeMixtureData& d, float (&m)[10]) override {
+    check_classes(d);
     const ClassSum* c[7] = {&d.c41, &d.c42, &d.c51, &d.c52, &d.c61, &d.c62, &d.c63};
-    const char* names[7] = {"m41", "m42", "m51", "m52", "m61", "m62", "m63"};
     m[0] = m1, m[1] = m2, m[2] = m3;
-    for (int k = 0; k < 7; ++k) {
-      check_weight(c[k]->n, names[k]);
-      m[3 + k] = f(static_cast<double>(c[k]->s) / c[k]->n);
-    }
+    for (int k = 0; k < 7; ++k) m[3 + k] = f(static_cast<double>(c[k]->s) / c[k]->n);
   }
   bool estimates_parents() const override { return false; }
 };
-
-void check_classes(const ThreeMixtureData& d) {
-  check_weight(d.c41.n, "m41");
-  check_weight(d.c42.n, "m42");
-  check_weight(d.c51.n, "m51");
-  check_weight(d.c52.n, "m52");
-  check_weight(d.c61.n, "m61");
-  check_weight(d.c62.n, "m62");
-  check_weight(d.c63.n, "m63");
-}
 
 // D-1's and D-2's system. Rows over the means (m1, m2, m3, m41, m42, m51,
 // m52, m61, m62, m63), each row times the means = 0:
