@@ -12,6 +12,8 @@ float pooled_start_variance() {
   return zel::pooled_start_variance(G.np1, G.vp1, G.nf1, G.vf1, G.np2, G.vp2);
 }
 
+int total_count() { return G.np1 + G.nf1 + G.np2 + G.nb1 + G.nb2 + G.nf2; }
+
 void test_normal(int n, float m, float v, float* s) { test_one_normal(n, m, v, s, kSegregatingCapacity); }
 
 void test_mixture(int g, int n, const float* p, const float* m, const float* v, float* s) {

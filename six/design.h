@@ -36,6 +36,10 @@ extern Globals G;
 // np2 vp2) / (np1 + nf1 + np2 - 1), the divisor an integer.
 float pooled_start_variance();
 
+// The count of all six generations, the divisor of a variance that every
+// generation shares.
+int total_count();
+
 // Test lines of the six-generation programs: a generation as one normal, or
 // as a mixture with its own proportions, means and variances.
 void test_normal(int n, float m, float v, float* s);

@@ -25,9 +25,6 @@ float F(double x) { return static_cast<float>(x); }
 
 void fit_line(Results& in, double L, int c) { in.printf("max_logL=%f AIC=%f\n", L, L * (-2.0) + c); }
 
-// Total count of the six generations.
-int total_count() { return G.np1 + G.nf1 + G.np2 + G.nb1 + G.nb2 + G.nf2; }
-
 // ---------------------------------------------------------------------------
 // one major gene, one variance v for every generation and class.
 //   P1 N(m1, v), F1 N(m2, v), P2 N(m3, v)
@@ -129,7 +126,7 @@ class A1 : public OneGene {
     add_wssq(Q, G.nb1, 2, w4, G.sb1, G.emb1);
     add_wssq(Q, G.nb2, 2, w5, G.sb2, G.emb2);
     add_wssq(Q, G.nf2, 3, w6, G.sf2, G.emf2);
-    v = F(Q / total_count());
+    v = F(Q / six::total_count());
     set_variances();
   }
 
@@ -229,7 +226,7 @@ class A3 : public OneGene {
     add_ssq(Q, G.nb1, G.sb1, m1);
     add_wssq(Q, G.nb2, 2, w5, G.sb2, G.emb2);
     add_wssq(Q, G.nf2, 2, w6, G.sf2, G.emf2);
-    v = F(Q / total_count());
+    v = F(Q / six::total_count());
     set_variances();
   }
 
@@ -294,7 +291,7 @@ class A4 : public OneGene {
     add_wssq(Q, G.nb1, 2, w4, G.sb1, G.emb1);
     add_ssq(Q, G.nb2, G.sb2, m3);
     add_wssq(Q, G.nf2, 2, w6, G.sf2, G.emf2);
-    v = F(Q / total_count());
+    v = F(Q / six::total_count());
     set_variances();
   }
 

@@ -25,11 +25,10 @@ float to_float(double x) { return static_cast<float>(x); }
 // The fixed part of a pure generation: count times sample mean.
 float fixed_sum(int n, float mean) { return to_float(static_cast<double>(n) * mean); }
 
-int N6() { return G.np1 + G.nf1 + G.np2 + G.nb1 + G.nb2 + G.nf2; }
-
 // What every model shares: one variance v for every normal and every class,
-// the posteriors of B1 (w4), B2 (w5) and F2 (w6), the mixtures with their
-// component sets, the variance update and the Test lines of the mixtures.
+// P1, F1 and P2 as single normals, the posteriors of B1 (w4), B2 (w5) and
+// F2 (w6), the mixtures with their component sets, the variance update and
+// the Test lines.
 // g4, g5, g6 are the class counts of B1, B2 and F2; g4 = 0 when B1 is a
 // single normal.
 class TwoGene : public em::Fit {
@@ -43,6 +42,24 @@ class TwoGene : public em::Fit {
   std::string header() const override { return "Model " + label_ + ":\n"; }
 
  protected:
+  // P1, F1 and P2 as N(a, v), N(b, v), N(c, v): their log-likelihood
+  // terms, their squared deviations and their Test lines, in that order.
+  double parents_logL(float a, float b, float c) const {
+    return logL1(G.np1, a, v, G.sp1) + logL1(G.nf1, b, v, G.sf1) + logL1(G.np2, c, v, G.sp2);
+  }
+  double parent_squares(float a, float b, float c) const {
+    double Q = 0;
+    add_ssq(Q, G.np1, G.sp1, a);
+    add_ssq(Q, G.nf1, G.sf1, b);
+    add_ssq(Q, G.np2, G.sp2, c);
+    return Q;
+  }
+  void test_parents(float a, float b, float c) {
+    test_normal(G.np1, a, v, G.sp1);
+    test_normal(G.nf1, b, v, G.sf1);
+    test_normal(G.np2, c, v, G.sp2);
+  }
+
   // Adds the mixtures' terms to L, the sum of the single normals' terms,
   // one after the other in the order B1, B2, F2.
   double mixtures_logL(double L) {
@@ -68,7 +85,7 @@ class TwoGene : public em::Fit {
     if (g4 > 0) add_wssq(Q, G.nb1, g4, w4, G.sb1, G.emb1);
     add_wssq(Q, G.nb2, g5, w5, G.sb2, G.emb2);
     add_wssq(Q, G.nf2, g6, w6, G.sf2, G.emf2);
-    v = to_float(Q / N6());
+    v = to_float(Q / six::total_count());
     set_variances();
   }
   void set_variances() {
@@ -129,10 +146,7 @@ class NineClass : public TwoGene {
     set_variances();
   }
 
-  double logL() override {
-    return mixtures_logL(logL1(G.np1, m1, v, G.sp1) + logL1(G.nf1, m2, v, G.sf1) +
-                         logL1(G.np2, m3, v, G.sp2));
-  }
+  double logL() override { return mixtures_logL(parents_logL(m1, m2, m3)); }
 
   void print_params(bool) override {
     con().printf("m1=%4.2f m2=%4.2f m3=%4.2f m41=%4.2f m42=%4.2f\n", m1, m2, m3, m41, m42);
@@ -171,11 +185,7 @@ class NineClass : public TwoGene {
 
     new_means(s, n);
     refresh_means();
-    double Q = 0;
-    add_ssq(Q, G.np1, G.sp1, m1);
-    add_ssq(Q, G.nf1, G.sf1, m2);
-    add_ssq(Q, G.np2, G.sp2, m3);
-    update_variance(Q);
+    update_variance(parent_squares(m1, m2, m3));
   }
 
   void write_block(Results& in, double L1) override {
@@ -185,9 +195,7 @@ class NineClass : public TwoGene {
   }
 
   void tests() override {
-    test_normal(G.np1, m1, v, G.sp1);
-    test_normal(G.nf1, m2, v, G.sf1);
-    test_normal(G.np2, m3, v, G.sp2);
+    test_parents(m1, m2, m3);
     test_mixtures();
   }
 
@@ -432,10 +440,7 @@ class B1_4 : public TwoGene {
     set_variances();
   }
 
-  double logL() override {
-    return mixtures_logL(logL1(G.np1, m1, v, G.sp1) + logL1(G.nf1, m2, v, G.sf1) +
-                         logL1(G.np2, m3, v, G.sp2));
-  }
+  double logL() override { return mixtures_logL(parents_logL(m1, m2, m3)); }
 
   // One line on the console; zel.txt gets the pooled classes' names.
   void print_params(bool) override {
@@ -464,11 +469,7 @@ class B1_4 : public TwoGene {
     Means_b_1_4_impl(s, n, m);
     m1 = m[0], m2 = m[1], m3 = m[2], m41 = m[3], m51 = m[4];
     refresh_means();
-    double Q = 0;
-    add_ssq(Q, G.np1, G.sp1, m1);
-    add_ssq(Q, G.nf1, G.sf1, m2);
-    add_ssq(Q, G.np2, G.sp2, m3);
-    update_variance(Q);
+    update_variance(parent_squares(m1, m2, m3));
   }
 
   // m2 stands a second time for the pooled F2-only classes.
@@ -479,9 +480,7 @@ class B1_4 : public TwoGene {
   }
 
   void tests() override {
-    test_normal(G.np1, m1, v, G.sp1);
-    test_normal(G.nf1, m2, v, G.sf1);
-    test_normal(G.np2, m3, v, G.sp2);
+    test_parents(m1, m2, m3);
     test_mixtures();
   }
 
@@ -507,14 +506,11 @@ class PooledB1 : public TwoGene {
   }
 
   double logL() override {
-    return mixtures_logL(logL1(G.np1, m1, v, G.sp1) + logL1(G.nf1, m1, v, G.sf1) +
-                         logL1(G.np2, m3, v, G.sp2) + logL1(G.nb1, m1, v, G.sb1));
+    return mixtures_logL(parents_logL(m1, m1, m3) + logL1(G.nb1, m1, v, G.sb1));
   }
 
   void tests() override {
-    test_normal(G.np1, m1, v, G.sp1);
-    test_normal(G.nf1, m1, v, G.sf1);
-    test_normal(G.np2, m3, v, G.sp2);
+    test_parents(m1, m1, m3);
     test_normal(G.nb1, m1, v, G.sb1);
     test_mixtures();
   }
@@ -539,10 +535,7 @@ class PooledB1 : public TwoGene {
   }
   // v: P1, F1 about m1, P2 about m3, B1 about m1, then B2 and F2.
   void variance_pooled() {
-    double Q = 0;
-    add_ssq(Q, G.np1, G.sp1, m1);
-    add_ssq(Q, G.nf1, G.sf1, m1);
-    add_ssq(Q, G.np2, G.sp2, m3);
+    double Q = parent_squares(m1, m1, m3);
     add_ssq(Q, G.nb1, G.sb1, m1);
     update_variance(Q);
   }
