@@ -148,10 +148,8 @@ class NineClass : public TwoGene {
 
   double logL() override { return mixtures_logL(parents_logL(m1, m2, m3)); }
 
-  void print_params(bool) override {
-    con().printf("m1=%4.2f m2=%4.2f m3=%4.2f m41=%4.2f m42=%4.2f\n", m1, m2, m3, m41, m42);
-    con().printf("m51=%4.2f m52=%4.2f m61=%4.2f m62=%4.2f v=%4.2f\n", m51, m52, m61, m62, v);
-  }
+  // The same two lines on the console and in zel.txt.
+  void print_params(bool) override { con() << lines(); }
 
   void pass() override {
     Estep();
@@ -190,8 +188,7 @@ class NineClass : public TwoGene {
 
   void write_block(Results& in, double L1) override {
     fit_line(in, L1);
-    in.printf("m1=%4.2f m2=%4.2f m3=%4.2f m41=%4.2f m42=%4.2f\n", m1, m2, m3, m41, m42);
-    in.printf("m51=%4.2f m52=%4.2f m61=%4.2f m62=%4.2f v=%4.2f\n", m51, m52, m61, m62, v);
+    in.printf("%s", lines().c_str());
   }
 
   void tests() override {
@@ -202,6 +199,11 @@ class NineClass : public TwoGene {
  protected:
   // The model's M-step: m from the class sums, in the order m1 … m62.
   virtual void new_means(const float (&s)[9], const float (&n)[9]) = 0;
+
+  std::string lines() const {
+    return formatted("m1=%4.2f m2=%4.2f m3=%4.2f m41=%4.2f m42=%4.2f\n", m1, m2, m3, m41, m42) +
+           formatted("m51=%4.2f m52=%4.2f m61=%4.2f m62=%4.2f v=%4.2f\n", m51, m52, m61, m62, v);
+  }
 
   void refresh_means() {
     G.emb1[0] = m1, G.emb1[1] = m2, G.emb1[2] = m41, G.emb1[3] = m42;
@@ -576,10 +578,8 @@ class B1_5 : public PooledB1 {
     set_variances();
   }
 
-  void print_params(bool) override {
-    con().printf("m1=m2=m41=m42=%4.2f m51=m62=%4.2f\n", m1, m51);
-    con().printf("m52=m61=%4.2f m3=%4.2f v=%4.2f\n", m52, m3, v);
-  }
+  // The same two lines on the console and in zel.txt.
+  void print_params(bool) override { con() << lines(); }
 
   void pass() override {
     Estep();
@@ -606,11 +606,14 @@ class B1_5 : public PooledB1 {
 
   void write_block(Results& in, double L1) override {
     fit_line(in, L1);
-    in.printf("m1=m2=m41=m42=%4.2f m51=m62=%4.2f\n", m1, m51);
-    in.printf("m52=m61=%4.2f m3=%4.2f v=%4.2f\n", m52, m3, v);
+    in.printf("%s", lines().c_str());
   }
 
  private:
+  std::string lines() const {
+    return formatted("m1=m2=m41=m42=%4.2f m51=m62=%4.2f\n", m1, m51) +
+           formatted("m52=m61=%4.2f m3=%4.2f v=%4.2f\n", m52, m3, v);
+  }
   void refresh_means() {
     G.emb2[0] = G.emf2[0] = m1;
     G.emb2[1] = G.emf2[1] = m51;
@@ -647,9 +650,8 @@ class B1_6 : public PooledB1 {
     set_variances();
   }
 
-  void print_params(bool) override {
-    con().printf("m1=m2=m41=m42=%4.2f m51=m52=m61=m62=%4.2f m3=%4.2f v=%4.2f\n", m1, m51, m3, v);
-  }
+  // The same line on the console and in zel.txt.
+  void print_params(bool) override { con() << line(); }
 
   void pass() override {
     Estep();
@@ -672,10 +674,13 @@ class B1_6 : public PooledB1 {
   // One parameter line: the block has three lines.
   void write_block(Results& in, double L1) override {
     fit_line(in, L1);
-    in.printf("m1=m2=m41=m42=%4.2f m51=m52=m61=m62=%4.2f m3=%4.2f v=%4.2f\n", m1, m51, m3, v);
+    in.printf("%s", line().c_str());
   }
 
  private:
+  std::string line() const {
+    return formatted("m1=m2=m41=m42=%4.2f m51=m52=m61=m62=%4.2f m3=%4.2f v=%4.2f\n", m1, m51, m3, v);
+  }
   void refresh_means() {
     G.emb2[0] = G.emf2[0] = m1;
     G.emb2[1] = G.emf2[1] = m51;
