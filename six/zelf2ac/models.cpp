@@ -337,6 +337,15 @@ int count(int i) {
 
 const char* const kMeanNames[6] = {"m1", "m2", "m3", "m4", "m5", "m6"};
 
+// Six means, then v (P1, F1, P2) and v4, v5, v6 (B1, B2, F2): the two lines
+// that C with the same variance and C-1 write alike on the console and in
+// zel.txt.
+std::string six_normal_lines(const float (&m)[6], float v, float v4, float v5, float v6) {
+  return formatted("m1=%5.2f m2=%5.2f m3=%5.2f m4=%5.2f m5=%5.2f m6=%5.2f\n", m[0], m[1], m[2],
+                   m[3], m[4], m[5]) +
+         formatted(" v=%5.2f v4=%5.2f v5=%5.2f v6=%5.2f\n", v, v4, v5, v6);
+}
+
 // P1, F1 and P2 share v; B1, B2 and F2 keep their own.
 class CSameVariance : public em::Variant {
  public:
@@ -352,9 +361,7 @@ class CSameVariance : public em::Variant {
   double logL() const override { return c.L1; }
   void write_block(Results& in, double L) override {
     fit_line(in, L, 20);
-    in.printf("m1=%5.2f m2=%5.2f m3=%5.2f m4=%5.2f m5=%5.2f m6=%5.2f\n", c.m[0], c.m[1], c.m[2],
-              c.m[3], c.m[4], c.m[5]);
-    in.printf(" v=%5.2f v4=%5.2f v5=%5.2f v6=%5.2f\n", c.v, c.s[3], c.s[4], c.s[5]);
+    in.printf("%s", six_normal_lines(c.m, c.v, c.s[3], c.s[4], c.s[5]).c_str());
   }
   void tests() override {
     for (int i = 0; i < 6; ++i) six::test_normal(count(i), c.m[i], i < 3 ? c.v : c.s[i], sample(i));
@@ -443,7 +450,7 @@ double ssq(int n, const float* s, float m) {
 class C1 : public em::Fit {
  public:
   C1() {
-    for (int i = 0; i < 6; ++i) estimate(kMeanNames[i], *m[i]);
+    for (int i = 0; i < 6; ++i) estimate(kMeanNames[i], m[i]);
     variance("v", v);
     variance("v4", v4);
     variance("v5", v5);
@@ -471,10 +478,7 @@ class C1 : public em::Fit {
            logL1(G.nb1, m4, v4, G.sb1) + logL1(G.nb2, m5, v5, G.sb2) + logL1(G.nf2, m6, v6, G.sf2);
   }
 
-  void print_params(bool) override {
-    con().printf("m1=%5.2f m2=%5.2f m3=%5.2f m4=%5.2f m5=%5.2f m6=%5.2f\n", m1, m2, m3, m4, m5, m6);
-    con().printf(" v=%5.2f v4=%5.2f v5=%5.2f v6=%5.2f\n", v, v4, v5, v6);
-  }
+  void print_params(bool) override { con() << six_normal_lines(m, v, v4, v5, v6); }
 
   void pass() override {
     const C1Means c = solve_c_1_impl(v, v4, v5, v6);
@@ -491,8 +495,7 @@ class C1 : public em::Fit {
 
   void write_block(Results& in, double L1) override {
     fit_line(in, L1, 14);
-    in.printf("m1=%5.2f m2=%5.2f m3=%5.2f m4=%5.2f m5=%5.2f m6=%5.2f\n", m1, m2, m3, m4, m5, m6);
-    in.printf(" v=%5.2f v4=%5.2f v5=%5.2f v6=%5.2f\n", v, v4, v5, v6);
+    in.printf("%s", six_normal_lines(m, v, v4, v5, v6).c_str());
   }
 
   void tests() override {
@@ -505,8 +508,9 @@ class C1 : public em::Fit {
   }
 
  private:
-  float m1 = 0, m2 = 0, m3 = 0, m4 = 0, m5 = 0, m6 = 0, v = 0, v4 = 0, v5 = 0, v6 = 0;
-  float* const m[6] = {&m1, &m2, &m3, &m4, &m5, &m6};
+  float m[6] = {};
+  float &m1 = m[0], &m2 = m[1], &m3 = m[2], &m4 = m[3], &m5 = m[4], &m6 = m[5];
+  float v = 0, v4 = 0, v5 = 0, v6 = 0;
 };
 
 }  // namespace
@@ -517,21 +521,13 @@ void EMa_3(float error) { em::fit<A3>(error); }
 void EMa_4(float error) { em::fit<A4>(error); }
 
 void EMc() {
-  CValues c;
-  for (int i = 0; i < 6; ++i) {
-    const float mean[6] = {G.mp1, G.mf1, G.mp2, G.mb1, G.mb2, G.mf2};
-    const float var[6] = {G.vp1, G.vf1, G.vp2, G.vb1, G.vb2, G.vf2};
-    c.m[i] = mean[i], c.s[i] = var[i];
-  }
-  c.v = six::pooled_start_variance();
-  c.L0 = 0;
+  CValues c = {{G.mp1, G.mf1, G.mp2, G.mb1, G.mb2, G.mf2},
+               {G.vp1, G.vf1, G.vp2, G.vb1, G.vb2, G.vf2},
+               six::pooled_start_variance(), 0, 0};
   for (int i = 0; i < 6; ++i) c.L0 += logL1(count(i), c.m[i], c.s[i], sample(i));
-  c.L1 = 0;
   for (int i = 0; i < 6; ++i) c.L1 += logL1(count(i), c.m[i], i < 3 ? c.v : c.s[i], sample(i));
   con() << "\nModel C: logL0=" << c.L0 << "  logL1=" << c.L1 << "\n";
-  con().printf("m1=%5.2f m2=%5.2f m3=%5.2f m4=%5.2f m5=%5.2f m6=%5.2f\n", c.m[0], c.m[1], c.m[2],
-               c.m[3], c.m[4], c.m[5]);
-  con().printf(" v=%5.2f v4=%5.2f v5=%5.2f v6=%5.2f\n", c.v, c.s[3], c.s[4], c.s[5]);
+  con() << six_normal_lines(c.m, c.v, c.s[3], c.s[4], c.s[5]);
   CSameVariance same(c);
   em::write_variant(same);
   CSeparateVariances separate(c);
