@@ -40,6 +40,15 @@ float pooled_start_variance();
 // generation shares.
 int total_count();
 
+// P1, F1 and P2 as the single normals N(m1, v), N(m2, v), N(m3, v) of
+// every six-generation model: their log-likelihood terms, their squared
+// deviations about the three means, the variance v from those over
+// np1 + nf1 + np2 (no -1), and their Test lines, each in that order.
+double parents_logL(float m1, float m2, float m3, float v);
+double parent_squares(float m1, float m2, float m3);
+float parents_variance(float m1, float m2, float m3);
+void test_parents(float m1, float m2, float m3, float v);
+
 // Test lines of the six-generation programs: a generation as one normal, or
 // as a mixture with its own proportions, means and variances.
 void test_normal(int n, float m, float v, float* s);

@@ -56,23 +56,6 @@ class OneGene : public em::Fit {
   }
 
  protected:
-  void test_parents() {
-    six::test_normal(G.np1, m1, v, G.sp1);
-    six::test_normal(G.nf1, m2, v, G.sf1);
-    six::test_normal(G.np2, m3, v, G.sp2);
-  }
-  double logL_parents() const {
-    return logL1(G.np1, m1, v, G.sp1) + logL1(G.nf1, m2, v, G.sf1) + logL1(G.np2, m3, v, G.sp2);
-  }
-  // The squared deviations of P1, F1 and P2 about their means.
-  double parent_squares() const {
-    double Q = 0;
-    add_ssq(Q, G.np1, G.sp1, m1);
-    add_ssq(Q, G.nf1, G.sf1, m2);
-    add_ssq(Q, G.np2, G.sp2, m3);
-    return Q;
-  }
-
   std::string label_;
   int c_;
   float m1 = 0, m2 = 0, m3 = 0, v = 0;
@@ -99,7 +82,8 @@ class A1 : public OneGene {
   }
 
   double logL() override {
-    return logL_parents() + mix_b1.logL2(G.nb1, 2, G.epb1, G.emb1, G.evb1, G.sb1) +
+    return six::parents_logL(m1, m2, m3, v) +
+           mix_b1.logL2(G.nb1, 2, G.epb1, G.emb1, G.evb1, G.sb1) +
            mix_b2.logL2(G.nb2, 2, G.epb2, G.emb2, G.evb2, G.sb2) +
            mix_f2.logL2(G.nf2, 3, G.epf2, G.emf2, G.evf2, G.sf2);
   }
@@ -122,7 +106,7 @@ class A1 : public OneGene {
     add_class(s3, n3, G.nf2, w6[2], G.sf2);
     means(s1, n1, s2, n2, s3, n3);
     set_means();
-    double Q = parent_squares();
+    double Q = six::parent_squares(m1, m2, m3);
     add_wssq(Q, G.nb1, 2, w4, G.sb1, G.emb1);
     add_wssq(Q, G.nb2, 2, w5, G.sb2, G.emb2);
     add_wssq(Q, G.nf2, 3, w6, G.sf2, G.emf2);
@@ -131,7 +115,7 @@ class A1 : public OneGene {
   }
 
   void tests() override {
-    test_parents();
+    six::test_parents(m1, m2, m3, v);
     six::test_mixture(2, G.nb1, G.epb1, G.emb1, G.evb1, G.sb1);
     six::test_mixture(2, G.nb2, G.epb2, G.emb2, G.evb2, G.sb2);
     six::test_mixture(3, G.nf2, G.epf2, G.emf2, G.evf2, G.sf2);
@@ -199,7 +183,7 @@ class A3 : public OneGene {
   }
 
   double logL() override {
-    return logL_parents() + logL1(G.nb1, m1, v, G.sb1) +
+    return six::parents_logL(m1, m2, m3, v) + logL1(G.nb1, m1, v, G.sb1) +
            mix_b2.logL2(G.nb2, 2, G.epb2, G.emb2, G.evb2, G.sb2) +
            mix_f2.logL2(G.nf2, 2, G.epf2, G.emf2, G.evf2, G.sf2);
   }
@@ -222,7 +206,7 @@ class A3 : public OneGene {
     m1 = m2 = F(d(s1) / n1);
     m3 = F(d(s3) / n3);
     set_means();
-    double Q = parent_squares();
+    double Q = six::parent_squares(m1, m2, m3);
     add_ssq(Q, G.nb1, G.sb1, m1);
     add_wssq(Q, G.nb2, 2, w5, G.sb2, G.emb2);
     add_wssq(Q, G.nf2, 2, w6, G.sf2, G.emf2);
@@ -231,7 +215,7 @@ class A3 : public OneGene {
   }
 
   void tests() override {
-    test_parents();
+    six::test_parents(m1, m2, m3, v);
     six::test_normal(G.nb1, m1, v, G.sb1);
     six::test_mixture(2, G.nb2, G.epb2, G.emb2, G.evb2, G.sb2);
     six::test_mixture(2, G.nf2, G.epf2, G.emf2, G.evf2, G.sf2);
@@ -265,7 +249,8 @@ class A4 : public OneGene {
   }
 
   double logL() override {
-    return logL_parents() + mix_b1.logL2(G.nb1, 2, G.epb1, G.emb1, G.evb1, G.sb1) +
+    return six::parents_logL(m1, m2, m3, v) +
+           mix_b1.logL2(G.nb1, 2, G.epb1, G.emb1, G.evb1, G.sb1) +
            logL1(G.nb2, m3, v, G.sb2) + mix_f2.logL2(G.nf2, 2, G.epf2, G.emf2, G.evf2, G.sf2);
   }
 
@@ -287,7 +272,7 @@ class A4 : public OneGene {
     m1 = F(d(s1) / n1);
     m3 = m2 = F(d(s3) / n3);
     set_means();
-    double Q = parent_squares();
+    double Q = six::parent_squares(m1, m2, m3);
     add_wssq(Q, G.nb1, 2, w4, G.sb1, G.emb1);
     add_ssq(Q, G.nb2, G.sb2, m3);
     add_wssq(Q, G.nf2, 2, w6, G.sf2, G.emf2);
@@ -296,7 +281,7 @@ class A4 : public OneGene {
   }
 
   void tests() override {
-    test_parents();
+    six::test_parents(m1, m2, m3, v);
     six::test_mixture(2, G.nb1, G.epb1, G.emb1, G.evb1, G.sb1);
     six::test_normal(G.nb2, m3, v, G.sb2);
     six::test_mixture(2, G.nf2, G.epf2, G.emf2, G.evf2, G.sf2);
@@ -483,11 +468,7 @@ class C1 : public em::Fit {
   void pass() override {
     const C1Means c = solve_c_1_impl(v, v4, v5, v6);
     m1 = c.m1, m2 = c.m2, m3 = c.m3, m4 = c.m4, m5 = c.m5, m6 = c.m6;
-    double Q = 0;
-    add_ssq(Q, G.np1, G.sp1, m1);
-    add_ssq(Q, G.nf1, G.sf1, m2);
-    add_ssq(Q, G.np2, G.sp2, m3);
-    v = F(Q / (G.np1 + G.nf1 + G.np2));
+    v = six::parents_variance(m1, m2, m3);
     v4 = F(ssq(G.nb1, G.sb1, m4) / G.nb1);
     v5 = F(ssq(G.nb2, G.sb2, m5) / G.nb2);
     v6 = F(ssq(G.nf2, G.sf2, m6) / G.nf2);

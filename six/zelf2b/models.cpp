@@ -42,24 +42,6 @@ class TwoGene : public em::Fit {
   std::string header() const override { return "Model " + label_ + ":\n"; }
 
  protected:
-  // P1, F1 and P2 as N(a, v), N(b, v), N(c, v): their log-likelihood
-  // terms, their squared deviations and their Test lines, in that order.
-  double parents_logL(float a, float b, float c) const {
-    return logL1(G.np1, a, v, G.sp1) + logL1(G.nf1, b, v, G.sf1) + logL1(G.np2, c, v, G.sp2);
-  }
-  double parent_squares(float a, float b, float c) const {
-    double Q = 0;
-    add_ssq(Q, G.np1, G.sp1, a);
-    add_ssq(Q, G.nf1, G.sf1, b);
-    add_ssq(Q, G.np2, G.sp2, c);
-    return Q;
-  }
-  void test_parents(float a, float b, float c) {
-    test_normal(G.np1, a, v, G.sp1);
-    test_normal(G.nf1, b, v, G.sf1);
-    test_normal(G.np2, c, v, G.sp2);
-  }
-
   // Adds the mixtures' terms to L, the sum of the single normals' terms,
   // one after the other in the order B1, B2, F2.
   double mixtures_logL(double L) {
@@ -146,7 +128,7 @@ class NineClass : public TwoGene {
     set_variances();
   }
 
-  double logL() override { return mixtures_logL(parents_logL(m1, m2, m3)); }
+  double logL() override { return mixtures_logL(six::parents_logL(m1, m2, m3, v)); }
 
   // The same two lines on the console and in zel.txt.
   void print_params(bool) override { con() << lines(); }
@@ -183,7 +165,7 @@ class NineClass : public TwoGene {
 
     new_means(s, n);
     refresh_means();
-    update_variance(parent_squares(m1, m2, m3));
+    update_variance(six::parent_squares(m1, m2, m3));
   }
 
   void write_block(Results& in, double L1) override {
@@ -192,7 +174,7 @@ class NineClass : public TwoGene {
   }
 
   void tests() override {
-    test_parents(m1, m2, m3);
+    six::test_parents(m1, m2, m3, v);
     test_mixtures();
   }
 
@@ -442,7 +424,7 @@ class B1_4 : public TwoGene {
     set_variances();
   }
 
-  double logL() override { return mixtures_logL(parents_logL(m1, m2, m3)); }
+  double logL() override { return mixtures_logL(six::parents_logL(m1, m2, m3, v)); }
 
   // One line on the console; zel.txt gets the pooled classes' names.
   void print_params(bool) override {
@@ -471,7 +453,7 @@ class B1_4 : public TwoGene {
     Means_b_1_4_impl(s, n, m);
     m1 = m[0], m2 = m[1], m3 = m[2], m41 = m[3], m51 = m[4];
     refresh_means();
-    update_variance(parent_squares(m1, m2, m3));
+    update_variance(six::parent_squares(m1, m2, m3));
   }
 
   // m2 stands a second time for the pooled F2-only classes.
@@ -482,7 +464,7 @@ class B1_4 : public TwoGene {
   }
 
   void tests() override {
-    test_parents(m1, m2, m3);
+    six::test_parents(m1, m2, m3, v);
     test_mixtures();
   }
 
@@ -508,11 +490,11 @@ class PooledB1 : public TwoGene {
   }
 
   double logL() override {
-    return mixtures_logL(parents_logL(m1, m1, m3) + logL1(G.nb1, m1, v, G.sb1));
+    return mixtures_logL(six::parents_logL(m1, m1, m3, v) + logL1(G.nb1, m1, v, G.sb1));
   }
 
   void tests() override {
-    test_parents(m1, m1, m3);
+    six::test_parents(m1, m1, m3, v);
     test_normal(G.nb1, m1, v, G.sb1);
     test_mixtures();
   }
@@ -537,7 +519,7 @@ class PooledB1 : public TwoGene {
   }
   // v: P1, F1 about m1, P2 about m3, B1 about m1, then B2 and F2.
   void variance_pooled() {
-    double Q = parent_squares(m1, m1, m3);
+    double Q = six::parent_squares(m1, m1, m3);
     add_ssq(Q, G.nb1, G.sb1, m1);
     update_variance(Q);
   }

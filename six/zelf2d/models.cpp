@@ -84,25 +84,9 @@ class MajorGene : public em::Fit {
     m3 = G.mp2;
     v = six::pooled_start_variance();
   }
-  double logL_parents() const {
-    return logL1(G.np1, m1, v, G.sp1) + logL1(G.nf1, m2, v, G.sf1) + logL1(G.np2, m3, v, G.sp2);
-  }
   Parents parents() const { return {G.mp1, G.mf1, G.mp2, G.np1, G.nf1, G.np2, v}; }
-  // v from the new means, divided by the count with no -1.
-  void variance_parents() {
-    double Q = 0;
-    add_ssq(Q, G.np1, G.sp1, m1);
-    add_ssq(Q, G.nf1, G.sf1, m2);
-    add_ssq(Q, G.np2, G.sp2, m3);
-    v = f(Q / (G.np1 + G.nf1 + G.np2));
-  }
   void fit_line(Results& in, double L1) const {
     in.printf("max_logL=%f AIC=%f\n", L1, L1 * (-2.0) + c_);
-  }
-  void test_parents() {
-    test_normal(G.np1, m1, v, G.sp1);
-    test_normal(G.nf1, m2, v, G.sf1);
-    test_normal(G.np2, m3, v, G.sp2);
   }
 
   std::string label_;
@@ -145,7 +129,8 @@ class ThreeMixtures : public MajorGene {
   }
 
   double logL() override {
-    return logL_parents() + mix_b1.logL2(G.nb1, 2, G.epb1, G.emb1, G.evb1, G.sb1) +
+    return six::parents_logL(m1, m2, m3, v) +
+           mix_b1.logL2(G.nb1, 2, G.epb1, G.emb1, G.evb1, G.sb1) +
            mix_b2.logL2(G.nb2, 2, G.epb2, G.emb2, G.evb2, G.sb2) +
            mix_f2.logL2(G.nf2, 3, G.epf2, G.emf2, G.evf2, G.sf2);
   }
@@ -164,7 +149,7 @@ class ThreeMixtures : public MajorGene {
     m1 = m[0], m2 = m[1], m3 = m[2];
     m41 = m[3], m42 = m[4], m51 = m[5], m52 = m[6], m61 = m[7], m62 = m[8], m63 = m[9];
     refresh_means();
-    if (estimates_parents()) variance_parents();
+    if (estimates_parents()) v = six::parents_variance(m1, m2, m3);
     v4 = mixture_variance(G.nb1, 2, w4, G.sb1, G.emb1);
     v5 = mixture_variance(G.nb2, 2, w5, G.sb2, G.emb2);
     v6 = mixture_variance(G.nf2, 3, w6, G.sf2, G.emf2);
@@ -188,7 +173,7 @@ class ThreeMixtures : public MajorGene {
   }
 
   void tests() override {
-    test_parents();
+    six::test_parents(m1, m2, m3, v);
     test_mixture(2, G.nb1, G.epb1, G.emb1, G.evb1, G.sb1);
     test_mixture(2, G.nb2, G.epb2, G.emb2, G.evb2, G.sb2);
     test_mixture(3, G.nf2, G.epf2, G.emf2, G.evf2, G.sf2);
@@ -480,7 +465,7 @@ class D3 : public MajorGene {
   }
 
   double logL() override {
-    return logL_parents() + logL1(G.nb1, m4, v4, G.sb1) +
+    return six::parents_logL(m1, m2, m3, v) + logL1(G.nb1, m4, v4, G.sb1) +
            mix_b2.logL2(G.nb2, 2, G.epb2, G.emb2, G.evb2, G.sb2) +
            mix_f2.logL2(G.nf2, 2, G.epf2, G.emf2, G.evf2, G.sf2);
   }
@@ -496,7 +481,7 @@ class D3 : public MajorGene {
     solve_d3_impl(d, m);
     m1 = m[0], m2 = m[1], m3 = m[2], m4 = m[3], m51 = m[4], m52 = m[5], m61 = m[6], m62 = m[7];
     refresh_means();
-    variance_parents();
+    v = six::parents_variance(m1, m2, m3);
     v4 = normal_variance(G.nb1, G.sb1, m4);
     v5 = mixture_variance(G.nb2, 2, w5, G.sb2, G.emb2);
     v6 = mixture_variance(G.nf2, 2, w6, G.sf2, G.emf2);
@@ -511,7 +496,7 @@ class D3 : public MajorGene {
   }
 
   void tests() override {
-    test_parents();
+    six::test_parents(m1, m2, m3, v);
     test_normal(G.nb1, m4, v4, G.sb1);
     test_mixture(2, G.nb2, G.epb2, G.emb2, G.evb2, G.sb2);
     test_mixture(2, G.nf2, G.epf2, G.emf2, G.evf2, G.sf2);
@@ -569,7 +554,7 @@ class D4 : public MajorGene {
 
   // B2's term comes before B1's.
   double logL() override {
-    return logL_parents() + logL1(G.nb2, m5, v5, G.sb2) +
+    return six::parents_logL(m1, m2, m3, v) + logL1(G.nb2, m5, v5, G.sb2) +
            mix_b1.logL2(G.nb1, 2, G.epb1, G.emb1, G.evb1, G.sb1) +
            mix_f2.logL2(G.nf2, 2, G.epf2, G.emf2, G.evf2, G.sf2);
   }
@@ -585,7 +570,7 @@ class D4 : public MajorGene {
     solve_d4_impl(d, m);
     m1 = m[0], m2 = m[1], m3 = m[2], m41 = m[3], m42 = m[4], m5 = m[5], m61 = m[6], m62 = m[7];
     refresh_means();
-    variance_parents();
+    v = six::parents_variance(m1, m2, m3);
     v4 = mixture_variance(G.nb1, 2, w4, G.sb1, G.emb1);
     v5 = normal_variance(G.nb2, G.sb2, m5);
     v6 = mixture_variance(G.nf2, 2, w6, G.sf2, G.emf2);
@@ -599,7 +584,7 @@ class D4 : public MajorGene {
   }
 
   void tests() override {
-    test_parents();
+    six::test_parents(m1, m2, m3, v);
     test_mixture(2, G.nb1, G.epb1, G.emb1, G.evb1, G.sb1);
     test_normal(G.nb2, m5, v5, G.sb2);
     test_mixture(2, G.nf2, G.epf2, G.emf2, G.evf2, G.sf2);
