@@ -139,6 +139,13 @@ inline void add_ssq(double& Q, int n, const float* s, float m) {
     Q += d * d;
   }
 }
+// One generation's variance about m, divisor n: its squared deviations
+// summed in a double from 0.
+inline float variance_about(int n, const float* s, float m) {
+  double Q = 0;
+  add_ssq(Q, n, s, m);
+  return static_cast<float>(Q / n);
+}
 template <std::size_t R, std::size_t C>
 void add_wssq(double& Q, int n, int g, const float (&w)[R][C], const float* s, const float* m) {
   for (int j = 0; j < n; ++j)

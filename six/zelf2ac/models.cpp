@@ -14,6 +14,7 @@ using em::add_class;
 using em::add_ssq;
 using em::add_to;
 using em::add_wssq;
+using em::variance_about;
 using six::G;
 
 namespace {
@@ -425,13 +426,6 @@ C1Means solve_c_1_impl(float v, float v4, float v5, float v6) {
           F(G.mf2 + 2.0 * L2 * v6 / nf2)};
 }
 
-// Squared deviations of the values of one generation about m, from 0.
-double ssq(int n, const float* s, float m) {
-  double Q = 0;
-  add_ssq(Q, n, s, m);
-  return Q;
-}
-
 class C1 : public em::Fit {
  public:
   C1() {
@@ -469,9 +463,9 @@ class C1 : public em::Fit {
     const C1Means c = solve_c_1_impl(v, v4, v5, v6);
     m1 = c.m1, m2 = c.m2, m3 = c.m3, m4 = c.m4, m5 = c.m5, m6 = c.m6;
     v = six::parents_variance(m1, m2, m3);
-    v4 = F(ssq(G.nb1, G.sb1, m4) / G.nb1);
-    v5 = F(ssq(G.nb2, G.sb2, m5) / G.nb2);
-    v6 = F(ssq(G.nf2, G.sf2, m6) / G.nf2);
+    v4 = variance_about(G.nb1, G.sb1, m4);
+    v5 = variance_about(G.nb2, G.sb2, m5);
+    v6 = variance_about(G.nf2, G.sf2, m6);
   }
 
   void write_block(Results& in, double L1) override {

@@ -12,7 +12,6 @@
 
 namespace zel::zelf2d {
 
-using em::add_ssq;
 using em::add_to;
 using em::add_wssq;
 using em::check_weight;
@@ -49,11 +48,6 @@ template <std::size_t R>
 float mixture_variance(int n, int g, const float (&w)[R][kS], const float* s, const float* em) {
   double Q = 0;
   add_wssq(Q, n, g, w, s, em);
-  return f(Q / n);
-}
-float normal_variance(int n, const float* s, float m) {
-  double Q = 0;
-  add_ssq(Q, n, s, m);
   return f(Q / n);
 }
 
@@ -482,7 +476,7 @@ class D3 : public MajorGene {
     m1 = m[0], m2 = m[1], m3 = m[2], m4 = m[3], m51 = m[4], m52 = m[5], m61 = m[6], m62 = m[7];
     refresh_means();
     v = six::parents_variance(m1, m2, m3);
-    v4 = normal_variance(G.nb1, G.sb1, m4);
+    v4 = em::variance_about(G.nb1, G.sb1, m4);
     v5 = mixture_variance(G.nb2, 2, w5, G.sb2, G.emb2);
     v6 = mixture_variance(G.nf2, 2, w6, G.sf2, G.emf2);
     refresh_variances();
@@ -572,7 +566,7 @@ class D4 : public MajorGene {
     refresh_means();
     v = six::parents_variance(m1, m2, m3);
     v4 = mixture_variance(G.nb1, 2, w4, G.sb1, G.emb1);
-    v5 = normal_variance(G.nb2, G.sb2, m5);
+    v5 = em::variance_about(G.nb2, G.sb2, m5);
     v6 = mixture_variance(G.nf2, 2, w6, G.sf2, G.emf2);
     refresh_variances();
   }
