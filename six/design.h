@@ -7,6 +7,8 @@
 // per-component logL2 and Test read them.
 #pragma once
 
+#include "results.h"
+
 namespace zel::six {
 
 constexpr int kParentCapacity = 100;       // P1, F1, P2
@@ -39,6 +41,9 @@ float pooled_start_variance();
 // The count of all six generations, the divisor of a variance that every
 // generation shares.
 int total_count();
+
+// The fit line of every model block: max_logL and AIC = -2 max_logL + c.
+void fit_line(Results& in, double L, int c);
 
 // P1, F1 and P2 as the single normals N(m1, v), N(m2, v), N(m3, v) of
 // every six-generation model: their log-likelihood terms, their squared

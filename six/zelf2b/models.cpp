@@ -76,9 +76,6 @@ class TwoGene : public em::Fit {
     for (int i = 0; i < g6; ++i) G.evf2[i] = v;
   }
 
-  void fit_line(Results& in, double L1) const {
-    in.printf("max_logL=%f AIC=%f\n", L1, L1 * (-2.0) + c_);
-  }
   void test_mixtures() {
     if (g4 > 0) six::test_mixture(g4, G.nb1, G.epb1, G.emb1, G.evb1, G.sb1);
     six::test_mixture(g5, G.nb2, G.epb2, G.emb2, G.evb2, G.sb2);
@@ -169,7 +166,7 @@ class NineClass : public TwoGene {
   }
 
   void write_block(Results& in, double L1) override {
-    fit_line(in, L1);
+    six::fit_line(in, L1, c_);
     in.printf("%s", lines().c_str());
   }
 
@@ -458,7 +455,7 @@ class B1_4 : public TwoGene {
 
   // m2 stands a second time for the pooled F2-only classes.
   void write_block(Results& in, double L1) override {
-    fit_line(in, L1);
+    six::fit_line(in, L1, c_);
     in.printf("m1=%4.2f m2=%4.2f m3=%4.2f m41=m42=%4.2f\n", m1, m2, m3, m41);
     in.printf("m51=m52=%4.2f m61=m62=m2=%4.2f v=%4.2f\n", m51, m2, v);
   }
@@ -587,7 +584,7 @@ class B1_5 : public PooledB1 {
   }
 
   void write_block(Results& in, double L1) override {
-    fit_line(in, L1);
+    six::fit_line(in, L1, c_);
     in.printf("%s", lines().c_str());
   }
 
@@ -655,7 +652,7 @@ class B1_6 : public PooledB1 {
 
   // One parameter line: the block has three lines.
   void write_block(Results& in, double L1) override {
-    fit_line(in, L1);
+    six::fit_line(in, L1, c_);
     in.printf("%s", line().c_str());
   }
 
