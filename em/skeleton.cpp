@@ -85,6 +85,8 @@ void abandon(const Fit& fit, const std::string& reason) { abandon(fit.label(), f
 
 }  // namespace
 
+void fit_line(Results& in, double L, int c) { in.printf("max_logL=%f AIC=%f\n", L, L * (-2.0) + c); }
+
 void run_em(Fit& fit, float error) {
   fit.start();
   double L0 = fit.logL();

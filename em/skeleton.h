@@ -136,6 +136,10 @@ bool write_variant(Variant& variant);
 // Empty when every registered estimate is usable, otherwise the reason.
 std::string check_estimates(const Watched& fit);
 
+// The fit line of a model block: "max_logL=%f AIC=%f\n" with L and
+// -2 L + c, c the model's AIC constant.
+void fit_line(Results& in, double L, int c);
+
 // Runs one fit from start to Test lines. `error` is the threshold.
 void run_em(Fit& fit, float error);
 

@@ -16,10 +16,6 @@ float pooled_start_variance() {
 
 int total_count() { return G.np1 + G.nf1 + G.np2 + G.nb1 + G.nb2 + G.nf2; }
 
-void fit_line(Results& in, double L, int c) {
-  in.printf("max_logL=%f AIC=%f\n", L, L * (-2.0) + c);
-}
-
 double parents_logL(float m1, float m2, float m3, float v) {
   return logL1(G.np1, m1, v, G.sp1) + logL1(G.nf1, m2, v, G.sf1) + logL1(G.np2, m3, v, G.sp2);
 }

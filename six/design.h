@@ -42,9 +42,6 @@ float pooled_start_variance();
 // generation shares.
 int total_count();
 
-// The fit line of every model block: max_logL and AIC = -2 max_logL + c.
-void fit_line(Results& in, double L, int c);
-
 // P1, F1 and P2 as the single normals N(m1, v), N(m2, v), N(m3, v) of
 // every six-generation model: their log-likelihood terms, their squared
 // deviations about the three means, the variance v from those over

@@ -24,8 +24,6 @@ constexpr int kC = f23::kFamilyCapacity;
 float to_float(double x) { return static_cast<float>(x); }
 double d(float x) { return x; }
 
-void fit_line(Results& in, double L, int c) { in.printf("max_logL=%f AIC=%f\n", L, L * (-2.0) + c); }
-
 // A homozygous family mean stands for n plants: it adds n w x to the sum
 // and n w to the weight.
 void add_families(float& S, float& N, int n, const float* w, const float* s) {
@@ -80,7 +78,7 @@ class OneGene : public em::Fit {
   }
 
   void write_block(Results& in, double L1) override {
-    fit_line(in, L1, c_);
+    em::fit_line(in, L1, c_);
     write_params(in);
   }
 
@@ -388,7 +386,7 @@ class CSameVariance : public CVariant {
   std::string heading() const override { return "\nModel C:\nP1,F1 and P2 have the same variance:\n"; }
   double logL() const override { return c.L1; }
   void write_block(Results& in, double L) override {
-    fit_line(in, L, 16);
+    em::fit_line(in, L, 16);
     in.printf("m1=%5.2f   m2=%5.2f   m3=%5.2f   v=%5.2f\n", c.m1, c.m2, c.m3, c.v);
     in.printf("m4=%5.2f   m5=%5.2f   v4=%5.2f   v5=%5.2f\n", c.m4, c.m5, c.v4, c.v5);
   }
@@ -409,7 +407,7 @@ class CSeparateVariances : public CVariant {
   std::string heading() const override { return "P1,F1 and P2 don't have the same variance:\n"; }
   double logL() const override { return c.L0; }
   void write_block(Results& in, double L) override {
-    fit_line(in, L, 20);
+    em::fit_line(in, L, 20);
     in.printf("m1=%5.2f  m2=%5.2f  m3=%5.2f  m4=%5.2f  m5=%5.2f\n", c.m1, c.m2, c.m3, c.m4, c.m5);
     in.printf("v1=%5.2f  v2=%5.2f  v3=%5.2f  v4=%5.2f  v5=%5.2f\n", c.v1, c.v2, c.v3, c.v4, c.v5);
   }
@@ -492,7 +490,7 @@ class C1 : public em::Fit {
   }
 
   void write_block(Results& in, double L1) override {
-    fit_line(in, L1, 12);
+    em::fit_line(in, L1, 12);
     in.printf("m1=%5.2f  m2=%5.2f  m3=%5.2f  m4=%5.2f  m5=%5.2f\n", m1, m2, m3, m4, m5);
     in.printf(" v=%5.2f  v4=%5.2f  v5=%5.2f\n", v, v4, v5);
   }

@@ -53,7 +53,7 @@ class Polygenic : public em::Fit {
   void print_params(bool) override { con() << lines(); }
 
   void write_block(Results& in, double L1) override {
-    in.printf("max_logL=%f AIC=%f\n", L1, -2 * L1 + c_);
+    em::fit_line(in, L1, c_);
     in.printf("%s", lines().c_str());
   }
 

@@ -192,7 +192,7 @@ class B1_1 : public FourClass {
   explicit B1_1(StartSet start) : FourClass("B-1-1", start, "  m42=") {}
   // The constant is that of B-1: the two constraints do not lower it.
   void write_block(Results& in, double L1) override {
-    in.printf("max_logL=%f AIC=%f\n", L1, -2 * L1 + 16);
+    em::fit_line(in, L1, 16);
     write_params(in);
   }
 
@@ -254,7 +254,7 @@ class B1_3 : public FourClass {
   // "m42=".
   B1_3() : FourClass("B-1-3", five::interpolated_start(G.mp1, G.mf1, G.mp2), "m42=") {}
   void write_block(Results& in, double L1) override {
-    in.printf("max_logL=%f AIC=%f\n", L1, -2 * L1 + 8);
+    em::fit_line(in, L1, 8);
     write_params(in);
   }
 
@@ -330,7 +330,7 @@ class ThreeClass : public TwoGene {
   }
 
   void write_block(Results& in, double L1) override {
-    in.printf("max_logL=%f AIC=%f\n", L1, -2 * L1 + c_);
+    em::fit_line(in, L1, c_);
     in.printf("m1=%5.2f   m2=%5.2f   m3=%5.2f   v=%5.2f\n", m1, m2, m3, v);
     in.printf("m4=%5.2f   m5=%5.2f\n", m4, m5);
   }
@@ -539,7 +539,7 @@ class B1_5 : public PooledB1 {
   }
 
   void write_block(Results& in, double L1) override {
-    in.printf("max_logL=%f AIC=%f\n", L1, -2 * L1 + 8);
+    em::fit_line(in, L1, 8);
     in.printf("m1=m2=m4=%5.2f m3=%5.2f m51=%5.2f m52=%5.2f v=%5.2f\n", m1, m3, m51, m52, v);
   }
 
@@ -593,7 +593,7 @@ class B1_6 : public PooledB1 {
   }
 
   void write_block(Results& in, double L1) override {
-    in.printf("max_logL=%f AIC=%f\n", L1, -2 * L1 + 6);
+    em::fit_line(in, L1, 6);
     in.printf("m1=m2=m4=%5.2f m3=%5.2f m5=%5.2f v=%5.2f\n", m1, m3, m5, v);
   }
 

@@ -88,9 +88,6 @@ class TwoGene : public em::Fit {
     con() << "m1=" << m1 << "  m2=" << m2 << "  m3=" << m3 << "  v=" << v << gap << "r=" << r
           << "\n";
   }
-  void fit_line(Results& in, double L1, int c) const {
-    in.printf("max_logL=%f AIC=%f\n", L1, -2 * L1 + c);
-  }
   void tests_both() {
     five::test_normal(G.np1, m1, v, G.sp1);
     five::test_normal(G.nf1, m2, v, G.sf1);
@@ -190,7 +187,7 @@ class B2 : public FourClass {
   }
 
   void write_block(Results& in, double L1) override {
-    fit_line(in, L1, 18);
+    em::fit_line(in, L1, 18);
     in.printf("m1=%5.2f   m2=%5.2f   m3=%5.2f   v=%5.2f  r=%6.4f\n", m1, m2, m3, v, r);
     second_line(in);
   }
@@ -248,7 +245,7 @@ class B2_1 : public FourClass {
   }
 
   void write_block(Results& in, double L1) override {
-    fit_line(in, L1, 18);
+    em::fit_line(in, L1, 18);
     in.printf("m1=%5.2f   m2=%5.2f   m3=%5.2f   v=%5.2f r=%6.4f\n", m1, m2, m3, v, r);
     second_line(in);
   }
@@ -344,7 +341,7 @@ class B2_2 : public ThreeClass {
       print_extra();
   }
   void write_block(Results& in, double L1) override {
-    fit_line(in, L1, 14);
+    em::fit_line(in, L1, 14);
     in.printf("m1=%5.2f   m2=%5.2f   m3=%5.2f   v=%5.2f  r=%6.4f\n", m1, m2, m3, v, r);
     in.printf("m4=%5.2f   m5=%5.2f\n", m4, m5);
   }
@@ -405,7 +402,7 @@ class B2_4 : public ThreeClass {
       print_extra();
   }
   void write_block(Results& in, double L1) override {
-    fit_line(in, L1, 8);
+    em::fit_line(in, L1, 8);
     in.printf("m1=%5.2f   m2=%5.2f   m3=%5.2f   v=%5.2f  r=%6.2f\n", m1, m2, m3, v, r);
     in.printf("m4=%5.2f   m5=%5.2f\n", m4, m5);
   }
@@ -503,7 +500,7 @@ class B2_3 : public FourClass {
   }
 
   void write_block(Results& in, double L1) override {
-    fit_line(in, L1, 10);
+    em::fit_line(in, L1, 10);
     in.printf("m1=%5.2f   m2=%5.2f   m3=%5.2f   v=%5.2f  r=%6.4f\n", m1, m2, m3, v, r);
     second_line(in);
   }
@@ -614,7 +611,7 @@ class B2_5 : public OneBackcross {
   }
 
   void write_block(Results& in, double L1) override {
-    fit_line(in, L1, 10);
+    em::fit_line(in, L1, 10);
     in.printf("m1=m2=m4=%5.2f m3=%5.2f m51=%5.2f m52=%5.2f v=%5.2f r=%5.4f\n", m1, m3, m51, m52,
               v, r);
   }
@@ -678,7 +675,7 @@ class B2_6 : public OneBackcross {
   }
 
   void write_block(Results& in, double L1) override {
-    fit_line(in, L1, 8);
+    em::fit_line(in, L1, 8);
     in.printf("m1=m2=m4=%5.2f m3=%5.2f m5=%5.2f v=%5.2f r=%5.4f\n", m1, m3, m5, v, r);
   }
 

@@ -14,6 +14,7 @@ using em::add_ssq;
 using em::add_wssq;
 using em::check_weight;
 using em::sum;
+using em::variance_about;
 using five::G;
 
 namespace {
@@ -21,16 +22,6 @@ namespace {
 constexpr int kB = kBackcrossCapacity;
 
 double d(float x) { return x; }
-
-void fit_line(Results& in, double L, int c) { in.printf("max_logL=%f AIC=%f\n", L, L * (-2.0) + c); }
-
-// The variance of one generation's values about m, divisor n: its squared
-// deviations summed in a double from 0.
-float variance_about(int n, const float* s, float m) {
-  double Q = 0;
-  add_ssq(Q, n, s, m);
-  return static_cast<float>(Q / n);
-}
 
 // The plain sum and count of one generation, for a mean of its own.
 Moment sample_moment(int n, const float* s) { return {sum(n, s), static_cast<double>(n)}; }
@@ -100,7 +91,7 @@ class CSameVariance : public CVariant {
   std::string heading() const override { return "Model C:\nP1,F1 and P2 have the same variance:\n"; }
   double logL() const override { return c.L0; }
   void write_block(Results& in, double L) override {
-    fit_line(in, L, 16);
+    em::fit_line(in, L, 16);
     in.printf("m1=%5.2f   m2=%5.2f   m3=%5.2f   v=%5.2f\n", c.m1, c.m2, c.m3, c.v);
     in.printf("m4=%5.2f   m5=%5.2f   v4=%5.2f   v5=%5.2f\n", c.m4, c.m5, c.v4, c.v5);
   }
@@ -121,7 +112,7 @@ class CSeparateVariances : public CVariant {
   std::string heading() const override { return "P1,F1 and P2 don't have the same variance:\n"; }
   double logL() const override { return c.L1; }
   void write_block(Results& in, double L) override {
-    fit_line(in, L, 20);
+    em::fit_line(in, L, 20);
     in.printf("m1=%5.2f  m2=%5.2f  m3=%5.2f  m4=%5.2f  m5=%5.2f\n", c.m1, c.m2, c.m3, c.m4, c.m5);
     in.printf("v1=%5.2f  v2=%5.2f  v3=%5.2f  v4=%5.2f  v5=%5.2f\n", c.v1, c.v2, c.v3, c.v4, c.v5);
   }
@@ -218,7 +209,7 @@ class C1 : public em::Fit {
   }
 
   void write_block(Results& in, double L1) override {
-    fit_line(in, L1, 12);
+    em::fit_line(in, L1, 12);
     in.printf("m1=%5.2f  m2=%5.2f  m3=%5.2f  m4=%5.2f  m5=%5.2f\n", m1, m2, m3, m4, m5);
     in.printf(" v=%5.2f  v4=%5.2f  v5=%5.2f\n", v, v4, v5);
   }
@@ -366,7 +357,7 @@ class OneGenePolygenes : public em::Fit {
   }
 
   void write_block(Results& in, double L1) override {
-    fit_line(in, L1, aic_constant());
+    em::fit_line(in, L1, aic_constant());
     in.printf("m1=%5.2f m2=%5.2f m3=%5.2f ", m1, m2, m3);
     if (b1_mixture)
       in.printf("m41=%5.2f m42=%5.2f ", m41, m42);

@@ -50,7 +50,7 @@ class OneGene : public em::Fit {
   }
 
   void write_block(Results& in, double L1) override {
-    six::fit_line(in, L1, c_);
+    em::fit_line(in, L1, c_);
     in.printf("m1=%5.2f m2=%5.2f m3=%5.2f v=%5.2f\n", m1, m2, m3, v);
   }
 
@@ -344,7 +344,7 @@ class CSameVariance : public em::Variant {
   std::string heading() const override { return "\nModel C:\nP1,F1 and P2 have the same variance:\n"; }
   double logL() const override { return c.L1; }
   void write_block(Results& in, double L) override {
-    six::fit_line(in, L, 20);
+    em::fit_line(in, L, 20);
     in.printf("%s", six_normal_lines(c.m, c.v, c.s[3], c.s[4], c.s[5]).c_str());
   }
   void tests() override {
@@ -370,7 +370,7 @@ class CSeparateVariances : public em::Variant {
   double logL() const override { return c.L0; }
   // m6 and v6 with six decimals.
   void write_block(Results& in, double L) override {
-    six::fit_line(in, L, 24);
+    em::fit_line(in, L, 24);
     in.printf("m1=%5.2f m2=%5.2f m3=%5.2f m4=%5.2f m5=%5.2f m6=%f\n", c.m[0], c.m[1], c.m[2],
               c.m[3], c.m[4], c.m[5]);
     in.printf("v1=%5.2f v2=%5.2f v3=%5.2f v4=%5.2f v5=%5.2f v6=%f\n", c.s[0], c.s[1], c.s[2],
@@ -467,7 +467,7 @@ class C1 : public em::Fit {
   }
 
   void write_block(Results& in, double L1) override {
-    six::fit_line(in, L1, 14);
+    em::fit_line(in, L1, 14);
     in.printf("%s", six_normal_lines(m, v, v4, v5, v6).c_str());
   }
 

@@ -166,7 +166,7 @@ class NineClass : public TwoGene {
   }
 
   void write_block(Results& in, double L1) override {
-    six::fit_line(in, L1, c_);
+    em::fit_line(in, L1, c_);
     in.printf("%s", lines().c_str());
   }
 
@@ -455,7 +455,7 @@ class B1_4 : public TwoGene {
 
   // m2 stands a second time for the pooled F2-only classes.
   void write_block(Results& in, double L1) override {
-    six::fit_line(in, L1, c_);
+    em::fit_line(in, L1, c_);
     in.printf("m1=%4.2f m2=%4.2f m3=%4.2f m41=m42=%4.2f\n", m1, m2, m3, m41);
     in.printf("m51=m52=%4.2f m61=m62=m2=%4.2f v=%4.2f\n", m51, m2, v);
   }
@@ -584,7 +584,7 @@ class B1_5 : public PooledB1 {
   }
 
   void write_block(Results& in, double L1) override {
-    six::fit_line(in, L1, c_);
+    em::fit_line(in, L1, c_);
     in.printf("%s", lines().c_str());
   }
 
@@ -652,7 +652,7 @@ class B1_6 : public PooledB1 {
 
   // One parameter line: the block has three lines.
   void write_block(Results& in, double L1) override {
-    six::fit_line(in, L1, c_);
+    em::fit_line(in, L1, c_);
     in.printf("%s", line().c_str());
   }
 

@@ -156,7 +156,7 @@ class ThreeMixtures : public MajorGene {
   }
   // zel.txt has single blanks and m3 with four decimals.
   void write_block(Results& in, double L1) override {
-    six::fit_line(in, L1, c_);
+    em::fit_line(in, L1, c_);
     in.printf("m1=%6.2f m2=%6.2f m3=%6.4f m41=%6.2f m42=%6.2f m51=%6.2f m52=%6.2f\n", m1, m2, m3,
               m41, m42, m51, m52);
     in.printf("m61=%6.2f m62=%6.2f m63=%6.2f v4=%6.2f v5=%6.2f v6=%6.2f v=%6.2f\n", m61, m62, m63,
@@ -482,7 +482,7 @@ class D3 : public MajorGene {
   // The same lines on the console and in zel.txt.
   void print_params(bool) override { con() << lines(); }
   void write_block(Results& in, double L1) override {
-    six::fit_line(in, L1, c_);
+    em::fit_line(in, L1, c_);
     in.printf("%s", lines().c_str());
   }
 
@@ -570,7 +570,7 @@ class D4 : public MajorGene {
 
   void print_params(bool) override { con() << lines(); }
   void write_block(Results& in, double L1) override {
-    six::fit_line(in, L1, c_);
+    em::fit_line(in, L1, c_);
     in.printf("%s", lines().c_str());
   }
 
