@@ -24,7 +24,7 @@ class Results {
   void close();
 
  private:
-  std::FILE* file_;
+  std::FILE* file_ = nullptr;
 };
 
 // Stops the run unless the results file can be opened for appending; called

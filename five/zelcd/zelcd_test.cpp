@@ -2,8 +2,15 @@
 // polygenes, and its Lagrange solvers against an independent solve.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <thread>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -630,6 +637,75 @@ TEST(ZelcdLagrange, MeansOnTheRelationsAreKeptAndAnEmptyClassFails) {
   } catch (const em::FitFailure& failure) {
     EXPECT_STREQ(failure.what(), "the class of m51 has no weight left");
   }
+}
+
+// Runs sharing one folder, started by a script: each run takes zel.txt for
+// itself at its first write, so its lines stand together.
+class ZelcdSharedFolder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = zel::testing::scratch_folder("shared");
+    for (const auto& [name, text] : polygene_files()) std::ofstream(folder_ + "/" + name) << text;
+    std::ofstream(folder_ + "/.stdin") << zel::testing::kFiveAnswers;
+  }
+  std::string file(const std::string& name) const { return zel::testing::read_file(folder_ + "/" + name); }
+  // Waits for `name` to hold `text`, at most a minute.
+  bool await(const std::string& name, const std::string& text) const {
+    for (int i = 0; i < 6000; ++i) {
+      if (file(name).find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  std::string folder_;
+};
+
+constexpr const char* kWaiting = "Waiting for zel.txt: another run is writing to it.\n";
+
+TEST_F(ZelcdSharedFolder, RunsStartedTogetherGiveEachRunWhole) {
+  const zel::testing::Run alone = zel::testing::run(PROGRAM, polygene_files(), zel::testing::kFiveAnswers);
+  ASSERT_EQ(alone.status, 0);
+  constexpr int kRuns = 12;
+  const std::string script = "cd '" + folder_ + "' && for i in $(seq " + std::to_string(kRuns) +
+                             "); do ( '" + PROGRAM + "' < .stdin > .out$i 2>&1; echo $? > .status$i ) & done; wait";
+  ASSERT_EQ(std::system(script.c_str()), 0);
+  std::string copies;
+  for (int i = 1; i <= kRuns; ++i) {
+    copies += alone.results;
+    EXPECT_EQ(file(".status" + std::to_string(i)), "0\n") << i;
+    // Only the waiting line, if the run had to wait, tells it from a run alone.
+    std::string console = file(".out" + std::to_string(i));
+    const std::size_t at = console.find(kWaiting);
+    if (at != std::string::npos) console.erase(at, std::string(kWaiting).size());
+    EXPECT_EQ(console, alone.console) << i;
+  }
+  EXPECT_EQ(file("zel.txt"), copies);
+}
+
+TEST_F(ZelcdSharedFolder, ARunThatFindsTheLockTakenSaysSoWaitsAndThenWritesWhole) {
+  const zel::testing::Run alone = zel::testing::run(PROGRAM, polygene_files(), zel::testing::kFiveAnswers);
+  const std::string results = folder_ + "/zel.txt";
+  const int held = ::open(results.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const std::string start = "cd '" + folder_ + "' && ( '" + PROGRAM +
+                            "' < .stdin > .stdout 2>&1; echo $? > .status ) &";
+  ASSERT_EQ(std::system(start.c_str()), 0);
+  ASSERT_TRUE(await(".stdout", kWaiting));
+  // Waiting, it has written nothing; the holder's lines come first.
+  EXPECT_EQ(file("zel.txt"), "");
+  const std::string mine = "Another run's line.\n";
+  ASSERT_EQ(::write(held, mine.data(), mine.size()), static_cast<ssize_t>(mine.size()));
+  ::close(held);
+  ASSERT_TRUE(await(".status", "\n"));
+  EXPECT_EQ(file(".status"), "0\n");
+  EXPECT_EQ(file("zel.txt"), mine + alone.results);
+  std::string console = file(".stdout");
+  const std::size_t at = console.find(kWaiting);
+  ASSERT_NE(at, std::string::npos);
+  console.erase(at, std::string(kWaiting).size());
+  EXPECT_EQ(console.find(kWaiting), std::string::npos) << "said once";
+  EXPECT_EQ(console, alone.console);
 }
 
 }  // namespace
