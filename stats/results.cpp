@@ -57,7 +57,8 @@ void take_lock() {
   if (l.taken) return;
   bool told = false;
   for (;;) {
-    const int fd = ::open(path().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    // Opened as fopen's "a+" opens it, so the lock asks no more of the file.
+    const int fd = ::open(path().c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     if (fd < 0) fail();
     int r = lock_now(fd, false);
     if (r != 0 && errno == EWOULDBLOCK) {
