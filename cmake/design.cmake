@@ -13,7 +13,7 @@ function(design_program name design)
 
   if(ZEL_BUILD_TESTS)
     add_executable(${name}_test ${name}_test.cpp)
-    target_link_libraries(${name}_test ${name}_models test_support GTest::gtest_main)
+    target_link_libraries(${name}_test ${name}_models test_support test_main)
     target_compile_definitions(${name}_test PRIVATE PROGRAM="$<TARGET_FILE:${name}>")
     add_dependencies(${name}_test ${name})
     add_test(NAME ${name}_test COMMAND ${name}_test)
@@ -34,7 +34,7 @@ function(design_probe_test design)
   target_compile_definitions(${design}_probe_summary PRIVATE SUMMARY=1)
   target_compile_definitions(${design}_probe_plain PRIVATE SUMMARY=0)
   add_executable(${design}_test ${design}_test.cpp)
-  target_link_libraries(${design}_test ${design} test_support GTest::gtest_main)
+  target_link_libraries(${design}_test ${design} test_support test_main)
   target_compile_definitions(${design}_test PRIVATE
     PROBE_SUMMARY="$<TARGET_FILE:${design}_probe_summary>"
     PROBE_PLAIN="$<TARGET_FILE:${design}_probe_plain>")

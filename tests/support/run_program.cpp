@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -56,7 +57,7 @@ std::string ConsoleCapture::text() {
 }
 
 std::string scratch_folder(const std::string& name) {
-  static int counter = 0;
+  static std::atomic<int> counter{0};  // programs may be run from several threads
   const std::string folder = ::testing::TempDir() + "zel_" + name + "_" +
                              std::to_string(getpid()) + "_" + std::to_string(++counter);
   std::system(("rm -rf '" + folder + "'").c_str());

@@ -20,7 +20,8 @@ struct ProgramRun {
 // Inside a TEST body the name Run is gtest's own; use ProgramRun or auto.
 using Run = ProgramRun;
 
-// A fresh empty scratch folder under the test temp dir.
+// A fresh empty scratch folder under the test temp dir (the running test's
+// own folder, see test_main.cpp).
 std::string scratch_folder(const std::string& name);
 
 // Writes `files` into `folder` (which must exist), then runs `program`
