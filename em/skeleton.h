@@ -4,11 +4,11 @@
 // the model block in zel.txt and the Test lines.
 //
 // A fit that cannot go on (a log-likelihood or estimate that is not finite,
-// a variance that is not positive, a singular Lagrange system) is abandoned
-// with its reason, on the console and in zel.txt, and the run goes on with
-// the next model. No data can make a fit pass for ever: a fit whose state
-// comes back exactly to an earlier one is stopped as a cycle, and a pass
-// cap ends any other.
+// a variance that is not positive, a Lagrange system that is singular or
+// holds an entry that is not finite) is abandoned with its reason, on the
+// console and in zel.txt, and the run goes on with the next model. No data
+// can make a fit pass for ever: a fit whose state comes back exactly to an
+// earlier one is stopped as a cycle, and a pass cap ends any other.
 #pragma once
 
 #include <cstdint>
