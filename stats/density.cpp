@@ -49,15 +49,21 @@ double logL2(int num, int gg, const float* p, const float* m, float v,
   return sum2;
 }
 
+// Two passes in double: the squares are taken about the mean itself, not
+// as a mean square less the squared mean, which cancel when the mean is
+// large against the spread. The second pass uses the unrounded mean; each
+// result is rounded to float once.
 void Mean_variance(int num, const float* s, float& ms, float& ss) {
-  float sum11 = 0, sum22 = 0;
+  double sum = 0;
+  for (int i = 0; i < num; ++i) sum += s[i];
+  const double m = sum / num;
+  double squares = 0;
   for (int i = 0; i < num; ++i) {
-    sum11 = static_cast<float>(static_cast<double>(sum11) + s[i]);
-    sum22 = static_cast<float>(sum22 + static_cast<double>(s[i]) * s[i]);
+    const double d = s[i] - m;
+    squares += d * d;
   }
-  ms = static_cast<float>(static_cast<double>(sum11) / num);
-  ss = static_cast<float>(static_cast<double>(sum22) / num -
-                          static_cast<double>(ms) * ms);
+  ms = static_cast<float>(m);
+  ss = static_cast<float>(squares / num);
   con() << "Number of samples=" << num << "  ms=" << ms << "  ss=" << ss
         << "\n";
 }

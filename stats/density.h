@@ -50,7 +50,8 @@ double logL2(int num, int gg, const float* p, const float* m, const float* v,
 double logL2(int num, int gg, const float* p, const float* m, float v,
              const float* s);
 
-// Mean and variance (divisor n) with float sums; prints the statistics line.
+// Mean and variance (divisor n), each summed in double in its own pass over
+// the values; prints the statistics line.
 void Mean_variance(int num, const float* s, float& ms, float& ss);
 
 }  // namespace zel

@@ -78,6 +78,64 @@ TEST(Density, MeanVarianceUsesDivisorNAndPrintsItsLine) {
   EXPECT_EQ(cap.text(), "Number of samples=3  ms=2  ss=0.666667\n");
 }
 
+// The mean and variance (divisor n) of the float values, in long double
+// about the exact mean: float-exact for these samples.
+std::pair<float, float> exact_mean_variance(const std::vector<float>& s) {
+  long double sum = 0;
+  for (float x : s) sum += x;
+  const long double m = sum / s.size();
+  long double q = 0;
+  for (float x : s) q += (x - m) * (x - m);
+  return {static_cast<float>(m), static_cast<float>(q / s.size())};
+}
+
+// A mean large against the spread: a mean square less the squared mean
+// would cancel most of the variance's digits, and on some samples its sign.
+TEST(Density, MeanVarianceExactWhateverTheMean) {
+  struct Case {
+    const char* what;
+    std::vector<float> s;
+  };
+  std::vector<Case> cases;
+  auto draws = [](int n, double mean, double sd, unsigned seed, bool whole_days) {
+    std::vector<float> s;
+    for (double x : zel::testing::normal_sample(n, mean, sd, seed))
+      s.push_back(static_cast<float>(whole_days ? std::round(x) : x));
+    return s;
+  };
+  for (unsigned seed : {1u, 2u, 3u})
+    cases.push_back({"near 2500, sd 1.5", draws(100 * seed, 2500 + seed, 1.5, seed, false)});
+  for (double mean : {147.0, 150.0, 153.0})
+    cases.push_back({"heading dates", draws(500, mean, 1.2, static_cast<unsigned>(mean), true)});
+  // Two neighbouring floats: the mean lies halfway between them, so squares
+  // about a float-rounded mean would double the variance.
+  std::vector<float> neighbours;
+  for (int i = 0; i < 60; ++i) neighbours.push_back(i % 2 ? 2500.000244140625f : 2500.0f);
+  cases.push_back({"neighbouring floats", neighbours});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto [m, v] = exact_mean_variance(c.s);
+    ConsoleCapture cap;
+    float ms = 0, ss = 0;
+    Mean_variance(static_cast<int>(c.s.size()), c.s.data(), ms, ss);
+    EXPECT_EQ(ms, m);
+    EXPECT_EQ(ss, v);
+  }
+  EXPECT_EQ(exact_mean_variance(neighbours).second, 0x1p-26f);
+}
+
+TEST(Density, MeanVarianceOfAConstantSampleIsZero) {
+  for (float x : {2500.3f, 150.0f, 0.1f, -394.7f}) {
+    const std::vector<float> s(500, x);
+    ConsoleCapture cap;
+    float ms = -1, ss = -1;
+    Mean_variance(500, s.data(), ms, ss);
+    EXPECT_EQ(ms, x);
+    EXPECT_EQ(ss, 0.0f) << x;
+  }
+}
+
 TEST(Probability, NormalTailBothContinuedFractions) {
   EXPECT_EQ(Normal_value(0), 0.5);
   EXPECT_EQ(E(0), 0.5);

@@ -228,6 +228,39 @@ TEST(Zelf3dAbandon, D3AbandonedWhileTheRunGoesOn) {
   EXPECT_EQ(L.size(), h + 3 + 4 + 5);  // D-4's header, fit, two lines, tests
 }
 
+// A true major gene with polygenes about 394 (a = 6, d = 2, families of 19
+// plants): D-3's start m53 lies so far below the aa families that its
+// class keeps a weight of about 1e-40 after the first E-step, positive but
+// so small that v53 over it overflows a float in the Lagrange system. The
+// fit is abandoned for that system; D-4 still runs.
+TEST(Zelf3dAbandon, D3WithALagrangeSystemThatIsNotFinite) {
+  const double vhom = 0.5 + 1.5 / 19, vhet = vhom + 1;  // family-mean variances
+  auto files = zel::testing::f23_files({400, 396, 388, {}, {}, 1, 30, 0, 3}, {}, 0,
+                                       {{400, std::sqrt(vhom)}, {395, std::sqrt(vhet)},
+                                        {395, std::sqrt(vhet)}, {388, std::sqrt(vhom)}},
+                                       120);
+  // The F2 plants carry the polygenic variance too.
+  files["f2.txt"] = sample(mixture_sample(160, {400, 396, 396, 388}, std::sqrt(2.0), 6));
+  const auto r = zel::testing::run(PROGRAM, files, answers(19));
+  ASSERT_EQ(r.status, 0) << r.console;
+  EXPECT_NE(r.console.find("\nModel D-3 abandoned: the Lagrange system is not finite.\n"),
+            std::string::npos)
+      << r.console;
+  EXPECT_EQ(r.console.find("\nModel D-4 abandoned:"), std::string::npos);
+  const auto L = lines(r.results);
+  std::size_t h = 0;
+  while (h < L.size() && L[h] != "Model D-3:") ++h;
+  ASSERT_LT(h + 3, L.size());
+  EXPECT_EQ(L[h + 1], "Not fitted: the Lagrange system is not finite.");
+  EXPECT_EQ(L[h + 2], "");
+  EXPECT_EQ(L[h + 3], "Model D-4:");
+  EXPECT_EQ(L[h + 4].rfind("max_logL=", 0), 0u) << L[h + 4];
+  EXPECT_EQ(L.size(), h + 3 + 4 + 5);
+  // D to D-2 before it are fitted: nine lines and a blank one each.
+  EXPECT_EQ(h, 1 + 3 * 10);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(L[1 + 10 * k + 1].rfind("max_logL=", 0), 0u) << k;
+}
+
 // Values near 7e17, variances near 1e33: the second parameter line grows
 // past 200 characters, and each model's lines still reach zel.txt and the
 // console whole, with their line ends, before the Test lines.
@@ -268,6 +301,9 @@ TEST(Zelf3dLines, LongParameterLinesAreWrittenWhole) {
 // A small case worked through independently of this code, from the same
 // formulas with float storage and double sums: every start log-likelihood,
 // the passes of every model and the whole of zel.txt.
+// Since the sample statistics are summed in two passes, the digits that
+// moved with them are this program's own, its models unchanged since they
+// matched the independent work.
 TEST(Zelf3dReference, WholeResultsOfAWorkedCase) {
   const std::map<std::string, std::string> files = {
       {"p1.txt", "23.32 21.98 23.13 25.23 24.02 23.90 21.46 22.41 24.03 24.34 20.66 22.99\n"},
@@ -287,7 +323,7 @@ TEST(Zelf3dReference, WholeResultsOfAWorkedCase) {
   ASSERT_EQ(r.status, 0) << r.console;
   EXPECT_EQ(r.results, R"zel(
 Model D:
-max_logL=-198.830497 AIC=421.660994
+max_logL=-198.830488 AIC=421.660976
 m1= 23.12 m2= 21.61 m3= 17.33 m41= 22.22 m42= 22.11 m43= 16.31
 m51= 23.28 m52= 20.71 m53= 17.06 v=  1.68 v4=  1.58 v51=v53=  0.11 v52=  0.82
 U1= 0.02(0.89) U2= 0.02(0.88) U3= 0.00(0.95); W=0.03; D=0.14(n=12,CD(0.05)=0.43)
@@ -297,19 +333,19 @@ U1= 0.05(0.82) U2= 0.05(0.82) U3= 0.00(1.00); W=0.02; D=0.06(n=40,CD(0.05)=0.22)
 U1= 0.61(0.43) U2= 0.94(0.33) U3= 0.71(0.40); W=0.11; D=0.15(n=30,CD(0.05)=0.26)
 
 Model D-1:
-max_logL=-200.926576 AIC=417.853152
+max_logL=-200.926553 AIC=417.853106
 m1= 23.10 m2= 21.46 m3= 17.31 m41= 23.12 m42= 21.67 m43= 16.88
 m51= 23.22 m52= 20.94 m53= 16.99 v=  1.64 v4=  1.41 v51=v53=  0.12 v52=  0.73
 U1= 0.04(0.85) U2= 0.05(0.82) U3= 0.02(0.90); W=0.04; D=0.15(n=12,CD(0.05)=0.43)
-U1= 0.30(0.59) U2= 0.26(0.61) U3= 0.00(0.96); W=0.06; D=0.16(n=12,CD(0.05)=0.43)
-U1= 0.10(0.76) U2= 0.07(0.79) U3= 0.01(0.90); W=0.05; D=0.17(n=12,CD(0.05)=0.43)
+U1= 0.30(0.59) U2= 0.27(0.61) U3= 0.00(0.96); W=0.06; D=0.16(n=12,CD(0.05)=0.43)
+U1= 0.10(0.76) U2= 0.07(0.79) U3= 0.02(0.90); W=0.05; D=0.17(n=12,CD(0.05)=0.43)
 U1= 0.00(0.95) U2= 0.01(0.91) U3= 0.05(0.83); W=0.04; D=0.07(n=40,CD(0.05)=0.22)
-U1= 1.25(0.26) U2= 1.66(0.20) U3= 0.68(0.41); W=0.21; D=0.18(n=30,CD(0.05)=0.26)
+U1= 1.25(0.26) U2= 1.67(0.20) U3= 0.68(0.41); W=0.21; D=0.18(n=30,CD(0.05)=0.26)
 
 Model D-2:
-max_logL=-213.056616 AIC=440.113232
+max_logL=-213.056554 AIC=440.113108
 m1= 22.85 m2= 21.41 m3= 17.06 m41= 23.82 m42= 20.68 m43= 17.54
-m51= 23.46 m52= 20.32 m53= 17.18 v=  1.70 v4=  2.92 v51=v53=  0.14 v52=  0.69
+m51= 23.46 m52= 20.32 m53= 17.18 v=  1.70 v4=  2.91 v51=v53=  0.14 v52=  0.69
 U1= 0.70(0.40) U2= 0.79(0.38) U3= 0.10(0.75); W=0.11; D=0.21(n=12,CD(0.05)=0.43)
 U1= 0.45(0.50) U2= 0.40(0.53) U3= 0.00(0.95); W=0.07; D=0.17(n=12,CD(0.05)=0.43)
 U1= 0.92(0.34) U2= 0.95(0.33) U3= 0.03(0.86); W=0.15; D=0.25(n=12,CD(0.05)=0.43)
@@ -317,7 +353,7 @@ U1= 0.73(0.39) U2= 0.65(0.42) U3= 0.01(0.94); W=0.39; D=0.19(n=40,CD(0.05)=0.22)
 U1= 0.06(0.81) U2= 0.16(0.69) U3= 0.41(0.52); W=0.09; D=0.12(n=30,CD(0.05)=0.26)
 
 Model D-3:
-max_logL=-206.290353 AIC=426.580705
+max_logL=-206.290354 AIC=426.580708
 m1= 23.11 m2= 21.47 m3= 17.32 m41= 22.27 m42= 22.27 m43= 16.56
 m51= 22.67 m52= 21.24 m53= 16.96 v=  1.64 v4=  1.57 v51=v53=  0.26 v52=  0.94
 U1= 0.03(0.86) U2= 0.04(0.84) U3= 0.02(0.90); W=0.04; D=0.15(n=12,CD(0.05)=0.43)
@@ -327,7 +363,7 @@ U1= 0.04(0.84) U2= 0.05(0.82) U3= 0.01(0.91); W=0.02; D=0.06(n=40,CD(0.05)=0.22)
 U1= 1.97(0.16) U2= 2.07(0.15) U3= 0.10(0.75); W=0.42; D=0.25(n=30,CD(0.05)=0.26)
 
 Model D-4:
-max_logL=-223.355540 AIC=460.711081
+max_logL=-223.355536 AIC=460.711071
 m1= 23.01 m2= 21.53 m3= 17.21 m41= 21.10 m42= 20.73 m43= 20.73
 m51= 20.70 m52= 20.42 m53= 20.33 v=  1.65 v4=  7.64 v51=v53=  4.65 v52=  4.65
 U1= 0.20(0.65) U2= 0.24(0.62) U3= 0.05(0.83); W=0.06; D=0.17(n=12,CD(0.05)=0.43)
@@ -340,12 +376,12 @@ U1= 0.34(0.56) U2= 0.25(0.62) U3= 0.07(0.79); W=0.13; D=0.17(n=30,CD(0.05)=0.26)
   std::vector<std::string> starts;
   for (std::sregex_iterator m(r.console.begin(), r.console.end(), trace), end; m != end; ++m)
     starts.push_back((*m)[1].str() + " " + (*m)[2].str());
-  EXPECT_EQ(starts, (std::vector<std::string>{"D -206.967866", "D-1 -206.967866", "D-2 -239.447741", "D-3 -261.186608", "D-4 -304.032562"}));
+  EXPECT_EQ(starts, (std::vector<std::string>{"D -206.967753", "D-1 -206.967753", "D-2 -239.44843", "D-3 -261.186884", "D-4 -304.03435"}));
   static const std::regex passes(R"(Number of iteration: ([0-9]+)\n[^\n]*\nm1=[^\n]*\nm51=[^\n]*\n(\n|$))");
   std::vector<int> last;
   for (std::sregex_iterator m(r.console.begin(), r.console.end(), passes), end; m != end; ++m)
     last.push_back(std::stoi((*m)[1]));
-  EXPECT_EQ(last, (std::vector<int>{62, 7, 12, 7, 62}));
+  EXPECT_EQ(last, (std::vector<int>{62, 8, 13, 7, 62}));
 }
 
 // ---------------------------------------------------------------------------

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -190,6 +192,9 @@ TEST(Zelf2ac, ConsoleTraceOfEachModel) {
 
 // The blocks on the shipped example files, worked out independently from
 // the model definitions (float32 at every store); the Test lines are left out.
+// Since the sample statistics are summed in two passes, the digits that
+// moved with them are this program's own, its models unchanged since they
+// matched the independent work.
 TEST(Zelf2ac, ExampleFilesGiveTheIndependentBlocks) {
   std::map<std::string, std::string> files;
   for (const char* name : {"p1.txt", "f1.txt", "p2.txt", "b1.txt", "b2.txt", "f2.txt"})
@@ -200,18 +205,18 @@ TEST(Zelf2ac, ExampleFilesGiveTheIndependentBlocks) {
   for (const std::string& line : lines(r.results))
     if (line.rfind("U1=", 0) != 0) blocks_only += line + "\n";
   const char* expected = "\n"
-R"(P1: n=60  m=24.129499  s=2.145122
-F1: n=60  m=21.523329  s=2.036487
-P2: n=60  m=16.096502  s=3.256080
-B1: n=200  m=22.498550  s=4.607807
-B2: n=200  m=18.311098  s=8.332202
-F2: n=300  m=20.702429  s=10.559025
+R"(P1: n=60  m=24.129499  s=2.145091
+F1: n=60  m=21.523333  s=2.036179
+P2: n=60  m=16.096500  s=3.256130
+B1: n=200  m=22.498550  s=4.607748
+B2: n=200  m=18.311100  s=8.331962
+F2: n=300  m=20.702433  s=10.558828
 Model A-1:
-max_logL=-2015.894998 AIC=4039.789997
+max_logL=-2015.894999 AIC=4039.789997
 m1=24.16 m2=21.13 m3=16.11 v= 2.35
 
 Model A-2:
-max_logL=-2053.373130 AIC=4112.746260
+max_logL=-2053.373144 AIC=4112.746288
 m1=24.58 m2=20.55 m3=16.52 v= 2.59
 
 Model A-3:
@@ -219,25 +224,85 @@ max_logL=-2089.068855 AIC=4184.137710
 m1=22.30 m2=22.30 m3=16.39 v= 4.06
 
 Model A-4:
-max_logL=-2216.292348 AIC=4438.584695
+max_logL=-2216.292347 AIC=4438.584695
 m1=23.51 m2=19.23 m3=19.23 v= 7.45
 
 Model C:
 P1,F1 and P2 have the same variance:
-max_logL=-2048.707292 AIC=4117.414583
+max_logL=-2048.707272 AIC=4117.414544
 m1=24.13 m2=21.52 m3=16.10 m4=22.50 m5=18.31 m6=20.70
  v= 2.49 v4= 4.61 v5= 8.33 v6=10.56
 P1,F1 and P2 don't have the same variance:
-max_logL=-2046.637957 AIC=4117.275915
-m1=24.13 m2=21.52 m3=16.10 m4=22.50 m5=18.31 m6=20.702429
-v1= 2.15 v2= 2.04 v3= 3.26 v4= 4.61 v5= 8.33 v6=10.559025
+max_logL=-2046.637957 AIC=4117.275914
+m1=24.13 m2=21.52 m3=16.10 m4=22.50 m5=18.31 m6=20.702433
+v1= 2.15 v2= 2.04 v3= 3.26 v4= 4.61 v5= 8.33 v6=10.558828
 
 Model C-1:
-max_logL=-2051.485606 AIC=4116.971212
+max_logL=-2051.485598 AIC=4116.971196
 m1=24.02 m2=21.28 m3=15.96 m4=22.65 m5=18.62 m6=20.63
  v= 2.51 v4= 4.63 v5= 8.43 v6=10.56
 )";
   EXPECT_EQ(blocks_only, expected);
+}
+
+// Values near 2500 with a spread of 1.5, where a mean square less the
+// squared mean keeps few of the variance's digits: the summary lines, C's
+// variances and its log-likelihoods are those of the data, worked here in
+// long double about the exact means.
+TEST(Zelf2ac, HighMeanLowSpreadGivesTheStatisticsOfTheData) {
+  const auto files = six_generation_files(
+      {2503, 2501, 2497, {2503, 2501}, {2501, 2497}, 1.5, 60, 200, 7}, {2503, 2501, 2501, 2497}, 300);
+  const ProgramRun r = run(PROGRAM, files, kSixAnswers);
+  ASSERT_EQ(r.status, 0) << r.console;
+
+  const char* const names[6] = {"P1", "F1", "P2", "B1", "B2", "F2"};
+  const char* const file[6] = {"p1.txt", "f1.txt", "p2.txt", "b1.txt", "b2.txt", "f2.txt"};
+  long double n[6], v[6];
+  std::string summary;
+  for (int g = 0; g < 6; ++g) {
+    std::vector<float> s;
+    std::istringstream in(files.at(file[g]));
+    for (std::string word; in >> word;) s.push_back(std::strtof(word.c_str(), nullptr));
+    n[g] = s.size();
+    long double sum = 0, q = 0;
+    for (float x : s) sum += x;
+    const long double m = sum / n[g];
+    for (float x : s) q += (x - m) * (x - m);
+    v[g] = q / n[g];
+    char line[80];
+    std::snprintf(line, sizeof line, "\n%s: n=%d  m=%f  s=%f", names[g], static_cast<int>(s.size()),
+                  static_cast<float>(m), static_cast<float>(v[g]));
+    summary += line;
+  }
+  EXPECT_EQ(r.results.substr(0, summary.size()), summary);
+
+  const long double pooled = (n[0] * v[0] + n[1] * v[1] + n[2] * v[2]) / (n[0] + n[1] + n[2] - 1);
+  auto f = [](long double x) { return static_cast<double>(static_cast<float>(x)); };
+  char same[80], separate[80];
+  std::snprintf(same, sizeof same, "\n v=%5.2f v4=%5.2f v5=%5.2f v6=%5.2f\n", f(pooled), f(v[3]),
+                f(v[4]), f(v[5]));
+  std::snprintf(separate, sizeof separate, "\nv1=%5.2f v2=%5.2f v3=%5.2f v4=%5.2f v5=%5.2f v6=%f\n",
+                f(v[0]), f(v[1]), f(v[2]), f(v[3]), f(v[4]), f(v[5]));
+  EXPECT_NE(r.results.find(same), std::string::npos) << same;
+  EXPECT_NE(r.results.find(separate), std::string::npos) << separate;
+
+  // About its own mean a normal's log-likelihood is -n/2 (log(2 pi v) + s/v)
+  // for a sample of variance s.
+  const long double two_pi = 6.283185307179586L;
+  long double L_same = 0, L_separate = 0;
+  for (int g = 0; g < 6; ++g) {
+    const long double w = g < 3 ? pooled : v[g];
+    L_same += -n[g] / 2 * (std::log(two_pi * w) + v[g] / w);
+    L_separate += -n[g] / 2 * (std::log(two_pi * v[g]) + 1);
+  }
+  auto fit_after = [&](const std::string& heading) {
+    const std::size_t at = r.results.find(heading + "\nmax_logL=");
+    if (at == std::string::npos) throw std::runtime_error(heading + " not in zel.txt");
+    return number_after(r.results.substr(at), "max_logL=");
+  };
+  EXPECT_NEAR(fit_after("P1,F1 and P2 have the same variance:"), static_cast<double>(L_same), 1e-4);
+  EXPECT_NEAR(fit_after("P1,F1 and P2 don't have the same variance:"),
+              static_cast<double>(L_separate), 1e-4);
 }
 
 TEST(Zelf2ac, AbandonedFitsAndVariantsWhileTheRunGoesOn) {
