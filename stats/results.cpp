@@ -45,6 +45,10 @@ bool same_file(int fd, const std::string& name) {
          opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
+// The results file opened as fopen's "a+" opens it (read and append), so
+// neither the lock nor the start-up check asks more of it than a writer.
+int open_results(int flags) { return ::open(path().c_str(), O_RDWR | O_APPEND | O_CLOEXEC | flags, 0666); }
+
 int lock_now(int fd, bool wait) {
   int r;
   do r = flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB);
@@ -57,8 +61,7 @@ void take_lock() {
   if (l.taken) return;
   bool told = false;
   for (;;) {
-    // Opened as fopen's "a+" opens it, so the lock asks no more of the file.
-    const int fd = ::open(path().c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    const int fd = open_results(O_CREAT);
     if (fd < 0) fail();
     int r = lock_now(fd, false);
     if (r != 0 && errno == EWOULDBLOCK) {
@@ -129,17 +132,16 @@ void Results::close() {
 }
 
 void check_results_writable() {
-  // Opened as a writer opens it ("a+": read and append), without the lock:
-  // data entry holds up no other run. A run that stops on bad input leaves
+  // Without the lock: data entry holds up no other run. A run that stops on bad input leaves
   // no empty zel.txt behind, so a file made here is removed again.
   for (int tries = 0; tries < 3; ++tries) {
-    int fd = ::open(path().c_str(), O_RDWR | O_APPEND | O_CLOEXEC);
+    int fd = open_results(0);
     if (fd >= 0) {
       ::close(fd);
       return;
     }
     if (errno != ENOENT) fail();
-    fd = ::open(path().c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = open_results(O_CREAT | O_EXCL);
     if (fd >= 0) {
       remove_if_unused(fd);
       ::close(fd);

@@ -78,15 +78,11 @@ TEST(Density, MeanVarianceUsesDivisorNAndPrintsItsLine) {
   EXPECT_EQ(cap.text(), "Number of samples=3  ms=2  ss=0.666667\n");
 }
 
-// The mean and variance (divisor n) of the float values, in long double
-// about the exact mean: float-exact for these samples.
+// The exact mean and variance rounded to float: float-exact for these
+// samples.
 std::pair<float, float> exact_mean_variance(const std::vector<float>& s) {
-  long double sum = 0;
-  for (float x : s) sum += x;
-  const long double m = sum / s.size();
-  long double q = 0;
-  for (float x : s) q += (x - m) * (x - m);
-  return {static_cast<float>(m), static_cast<float>(q / s.size())};
+  const auto e = zel::testing::exact_moments(s);
+  return {static_cast<float>(e.mean), static_cast<float>(e.variance)};
 }
 
 // A mean large against the spread: a mean square less the squared mean

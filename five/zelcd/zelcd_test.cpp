@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <thread>
 #include <map>
 #include <regex>
@@ -645,8 +644,7 @@ class ZelcdSharedFolder : public ::testing::Test {
  protected:
   void SetUp() override {
     folder_ = zel::testing::scratch_folder("shared");
-    for (const auto& [name, text] : polygene_files()) std::ofstream(folder_ + "/" + name) << text;
-    std::ofstream(folder_ + "/.stdin") << zel::testing::kFiveAnswers;
+    zel::testing::put_files(folder_, polygene_files(), zel::testing::kFiveAnswers);
   }
   std::string file(const std::string& name) const { return zel::testing::read_file(folder_ + "/" + name); }
   // Waits for `name` to hold `text`, at most a minute.
@@ -662,8 +660,16 @@ class ZelcdSharedFolder : public ::testing::Test {
 
 constexpr const char* kWaiting = "Waiting for zel.txt: another run is writing to it.\n";
 
+// Takes the first waiting line out of a run's console; false when it has none.
+bool drop_waiting(std::string& console) {
+  const std::size_t at = console.find(kWaiting);
+  if (at == std::string::npos) return false;
+  console.erase(at, std::string(kWaiting).size());
+  return true;
+}
+
 TEST_F(ZelcdSharedFolder, RunsStartedTogetherGiveEachRunWhole) {
-  const zel::testing::Run alone = zel::testing::run(PROGRAM, polygene_files(), zel::testing::kFiveAnswers);
+  const zel::testing::Run& alone = polygene_run();
   ASSERT_EQ(alone.status, 0);
   constexpr int kRuns = 12;
   const std::string script = "cd '" + folder_ + "' && for i in $(seq " + std::to_string(kRuns) +
@@ -675,15 +681,14 @@ TEST_F(ZelcdSharedFolder, RunsStartedTogetherGiveEachRunWhole) {
     EXPECT_EQ(file(".status" + std::to_string(i)), "0\n") << i;
     // Only the waiting line, if the run had to wait, tells it from a run alone.
     std::string console = file(".out" + std::to_string(i));
-    const std::size_t at = console.find(kWaiting);
-    if (at != std::string::npos) console.erase(at, std::string(kWaiting).size());
+    drop_waiting(console);
     EXPECT_EQ(console, alone.console) << i;
   }
   EXPECT_EQ(file("zel.txt"), copies);
 }
 
 TEST_F(ZelcdSharedFolder, ARunThatFindsTheLockTakenSaysSoWaitsAndThenWritesWhole) {
-  const zel::testing::Run alone = zel::testing::run(PROGRAM, polygene_files(), zel::testing::kFiveAnswers);
+  const zel::testing::Run& alone = polygene_run();
   const std::string results = folder_ + "/zel.txt";
   const int held = ::open(results.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   ASSERT_GE(held, 0);
@@ -701,9 +706,7 @@ TEST_F(ZelcdSharedFolder, ARunThatFindsTheLockTakenSaysSoWaitsAndThenWritesWhole
   EXPECT_EQ(file(".status"), "0\n");
   EXPECT_EQ(file("zel.txt"), mine + alone.results);
   std::string console = file(".stdout");
-  const std::size_t at = console.find(kWaiting);
-  ASSERT_NE(at, std::string::npos);
-  console.erase(at, std::string(kWaiting).size());
+  ASSERT_TRUE(drop_waiting(console));
   EXPECT_EQ(console.find(kWaiting), std::string::npos) << "said once";
   EXPECT_EQ(console, alone.console);
 }

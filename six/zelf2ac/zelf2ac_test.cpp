@@ -264,14 +264,11 @@ TEST(Zelf2ac, HighMeanLowSpreadGivesTheStatisticsOfTheData) {
     std::istringstream in(files.at(file[g]));
     for (std::string word; in >> word;) s.push_back(std::strtof(word.c_str(), nullptr));
     n[g] = s.size();
-    long double sum = 0, q = 0;
-    for (float x : s) sum += x;
-    const long double m = sum / n[g];
-    for (float x : s) q += (x - m) * (x - m);
-    v[g] = q / n[g];
+    const auto exact = zel::testing::exact_moments(s);
+    v[g] = exact.variance;
     char line[80];
     std::snprintf(line, sizeof line, "\n%s: n=%d  m=%f  s=%f", names[g], static_cast<int>(s.size()),
-                  static_cast<float>(m), static_cast<float>(v[g]));
+                  static_cast<float>(exact.mean), static_cast<float>(v[g]));
     summary += line;
   }
   EXPECT_EQ(r.results.substr(0, summary.size()), summary);

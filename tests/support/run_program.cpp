@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -57,7 +56,7 @@ std::string ConsoleCapture::text() {
 }
 
 std::string scratch_folder(const std::string& name) {
-  static std::atomic<int> counter{0};  // programs may be run from several threads
+  static int counter = 0;
   const std::string folder = ::testing::TempDir() + "zel_" + name + "_" +
                              std::to_string(getpid()) + "_" + std::to_string(++counter);
   std::system(("rm -rf '" + folder + "'").c_str());
@@ -65,10 +64,15 @@ std::string scratch_folder(const std::string& name) {
   return folder;
 }
 
-ProgramRun run_in(const std::string& folder, const std::string& program,
-           const std::map<std::string, std::string>& files, const std::string& input) {
+void put_files(const std::string& folder, const std::map<std::string, std::string>& files,
+               const std::string& input) {
   for (const auto& [name, text] : files) write_file(folder + "/" + name, text);
   write_file(folder + "/.stdin", input);
+}
+
+ProgramRun run_in(const std::string& folder, const std::string& program,
+           const std::map<std::string, std::string>& files, const std::string& input) {
+  put_files(folder, files, input);
   const std::string command = "cd '" + folder + "' && '" + program +
                               "' < .stdin > .stdout 2>&1";
   const int status = std::system(command.c_str());
@@ -142,6 +146,15 @@ std::map<std::string, std::string> f23_files(const Cross& c, const std::vector<d
           {"p2.txt", sample(normal_sample(c.parents, c.p2, c.sd, c.seed + 2))},
           {"f2.txt", sample(mixture_sample(f2_count, f2, c.sd, c.seed + 3))},
           {"f3.txt", sample(f3_values)}};
+}
+
+ExactMoments exact_moments(const std::vector<float>& values) {
+  long double sum = 0;
+  for (float x : values) sum += x;
+  const long double m = sum / values.size();
+  long double q = 0;
+  for (float x : values) q += (x - m) * (x - m);
+  return {m, q / values.size()};
 }
 
 std::vector<double> normal_sample(int n, double mean, double sd, unsigned seed) {

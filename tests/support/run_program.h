@@ -24,7 +24,12 @@ using Run = ProgramRun;
 // own folder, see test_main.cpp).
 std::string scratch_folder(const std::string& name);
 
-// Writes `files` into `folder` (which must exist), then runs `program`
+// Writes `files` into `folder` (which must exist), and `input` as .stdin,
+// the standard input of a program started there.
+void put_files(const std::string& folder, const std::map<std::string, std::string>& files,
+               const std::string& input);
+
+// Puts the files in `folder` as put_files does, then runs `program`
 // there with `input` on standard input. zel.txt is left as it was before
 // the run, so two runs in one folder accumulate.
 ProgramRun run_in(const std::string& folder, const std::string& program,
@@ -92,6 +97,13 @@ std::map<std::string, std::string> f23_files(const Cross& cross, const std::vect
                                              int f2_count,
                                              const std::vector<std::pair<double, double>>& f3,
                                              int f3_count);
+
+// The mean and variance (divisor n) of float values, in long double about
+// the exact mean: what a sample's statistics should round to.
+struct ExactMoments {
+  long double mean, variance;
+};
+ExactMoments exact_moments(const std::vector<float>& values);
 
 // Text of a sample file holding the values, one per line.
 std::string sample(const std::vector<double>& values);
